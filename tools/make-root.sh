@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Assembles a runnable system root: the demo root's files plus fonts copied from
+# Debian's font packages into /lib (a symlink to a host path would resolve inside the
+# root, so the fonts are copied).
+#   tools/make-root.sh <source root> <target root>
+set -euo pipefail
+src=$1
+dst=$2
+mkdir -p "$dst"
+cp -a "$src"/. "$dst"/
+mkdir -p "$dst/lib"
+font() {
+  local from=$1 to=$2
+  if [ -f "$from" ]; then
+    cmp -s "$from" "$dst/lib/$to" 2>/dev/null || cp "$from" "$dst/lib/$to"
+  else
+    echo "make-root: $from not found (font role $to left out)" >&2
+  fi
+}
+dj=/usr/share/fonts/truetype/dejavu
+font $dj/DejaVuSans.ttf sans.ttf
+font $dj/DejaVuSansMono.ttf mono.ttf
+font $dj/DejaVuSans-Bold.ttf bold.ttf
+font $dj/DejaVuSerif.ttf serif.ttf
+font $dj/DejaVuSerif-Bold.ttf serifb.ttf
+font /usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf icons.ttf
+font /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf symbols.ttf
+font /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf emoji.ttf
