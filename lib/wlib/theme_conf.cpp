@@ -172,9 +172,14 @@ std::uint64_t theme_conf_read(const char* path, u64 type) {
                 break;
             }
         if (last == total) {
-            // No line end at all: the whole content is parsed as it is.
-            accepted += theme_conf_parse(buf, total, type);
-            held = 0;
+            // No line end yet: a full buffer is parsed as it is (a line longer than the
+            // buffer goes in pieces); a short read just waits for more of the line.
+            if (total == READ_MAX) {
+                accepted += theme_conf_parse(buf, total, type);
+                held = 0;
+            } else {
+                held = total;
+            }
             continue;
         }
         accepted += theme_conf_parse(buf, last + 1, type);
