@@ -190,6 +190,8 @@ class SceneTest : public ::testing::Test {
         ui_ctx_init(&ctx, &theme, nullptr);
         s = &shared_scene();
         scene_reset(s);
+        // Slots keep their wrap widths across resets; tests start from none.
+        for (std::uint64_t i = 0; i < s->slots_init; ++i) s->store[i].last_wrap_w = -1;
         s->culling = 0;
         s->fluid_input = 0;
         style_sheet_init(&sheet);

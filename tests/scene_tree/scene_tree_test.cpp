@@ -209,15 +209,14 @@ TEST_F(SceneTree, SettersIgnoreInvalidIdsAndFlexOrder) {
 
     // Ids that are not nodes: nothing happens (slot 1 is initialised but not a node).
     scene_node(s, 1);
+    const SceneNode before = *node(1);
     for (std::uint64_t bad : {std::uint64_t{1}, SCENE_NONE, SCENE_CAP}) {
         scene_set_id(s, bad, 5);
         scene_set_pref_size(s, bad, 5, 5);
         scene_set_paint_cb(s, bad, 1, nullptr);
         EXPECT_FALSE(scene_add_class(s, bad, 3));
     }
-    EXPECT_EQ(node(1)->user_id, 0);
-    EXPECT_EQ(node(1)->pref_w, 0);
-    EXPECT_EQ(node(1)->paint_enabled, 0u);
+    EXPECT_EQ(std::memcmp(&before, node(1), sizeof before), 0);
 }
 
 TEST_F(SceneTree, ClassesFindAndIndexOf) {
