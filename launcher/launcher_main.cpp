@@ -1,4 +1,6 @@
 // Program entry of the start menu.
 #include <cstdint>
 
-std::uint64_t launcher_main() { return 0; }
+std::uint64_t launcher_main() {
+    return 0;
+}
