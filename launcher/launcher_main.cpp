@@ -1,6 +1,4 @@
 // Program entry of the start menu.
 #include <cstdint>
 
-std::uint64_t launcher_main() {
-    return 0;
-}
+std::uint64_t launcher_main() { return 0; }
