@@ -255,7 +255,8 @@ Kernel& Kernel::install(const Config& cfg) {
     g_kernel = &kernel;
     s->start_ns = s->wall_ref_ns = clock_now_ns(*s);
     std::string err;
-    if (!root_open_dir(*s, &err)) {
+    // A test may install without a root: its file calls then fail quietly.
+    if (!root_open_dir(*s, &err) && !cfg.root.empty()) {
         std::fprintf(stderr, "kelvra-sim: %s\n", err.c_str());
     }
     if (!cfg.index_dir.empty()) index_build(*s);
