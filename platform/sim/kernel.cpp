@@ -134,6 +134,7 @@ bool quiet(const CallRecord& r) {
         case L_NANOSLEEP:
         case K_WIN_QUERY:
         case K_DISPLAY:
+        case K_UI_QUERY:
             return true;
         case K_WIN_EVENT:
         case K_POWERKEY:
