@@ -147,9 +147,12 @@ inline Bytes rect_glyph(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
 
 struct Component {
     std::uint32_t glyph;
-    std::int32_t dx = 0, dy = 0;
-    std::uint32_t flags = 0x0003;  // words, x/y offsets
-    std::vector<double> scale;     // 0, 1 (0x0008), 2 (0x0040) or 4 (0x0080) values
+    std::int32_t dx, dy;
+    std::uint32_t flags;        // 0x0003 by default: word arguments, x/y offsets
+    std::vector<double> scale;  // 0, 1 (0x0008), 2 (0x0040) or 4 (0x0080) values
+    Component(std::uint32_t g, std::int32_t x = 0, std::int32_t y = 0, std::uint32_t fl = 0x0003,
+              std::vector<double> s = {})
+        : glyph(g), dx(x), dy(y), flags(fl), scale(std::move(s)) {}
 };
 inline Bytes composite_glyph(const std::vector<Component>& comps,
                              std::vector<std::int32_t> box = {0, 0, 0, 0}) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "lib/glim/canvas/raster.h"
+
 namespace {
 
 // [off, off + n) lies inside [start, end): the one bounds test every structure read
@@ -17,12 +19,8 @@ inline bool gpos_ok(const FontFile* f, std::uint64_t off, std::uint64_t n) {
     return span_ok(f->gpos_off, gpos_end(f), off, n);
 }
 
-// Rounds like the rasteriser: floor(x + 0.5); NaN and magnitudes above 9e15 give 0.
-double face_round(double x) {
-    if (!(x == x) || x > 9e15 || x < -9e15) return 0.0;
-    const double y = x + 0.5;
-    const double t = static_cast<double>(static_cast<std::int64_t>(y));
-    return t > y ? t - 1.0 : t;
+inline double face_round(double x) {
+    return static_cast<double>(raster_round(x));
 }
 
 std::uint32_t popcount8(std::uint32_t v) {
