@@ -1,8 +1,8 @@
+#include "platform/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "platform/memory.h"
 
 TEST(PageAllocator, GivesZeroFilledWritableMemory) {
     auto* p = static_cast<unsigned char*>(plat::page_alloc(10000));
