@@ -32,12 +32,12 @@ bool font_is_zero_width(std::uint64_t cp) {
 
 std::int64_t font_floor(double v) {
     const std::int64_t i = num_f64_to_i64(v);
-    return static_cast<double>(i) > v ? i - 1 : i;
+    return static_cast<double>(i) > v && i > INT64_MIN ? i - 1 : i;
 }
 
 std::int64_t font_ceil(double v) {
     const std::int64_t i = num_f64_to_i64(v);
-    return static_cast<double>(i) < v ? i + 1 : i;
+    return static_cast<double>(i) < v && i < INT64_MAX ? i + 1 : i;
 }
 
 void font_put_word(std::uint8_t* at, std::uint64_t value) {
