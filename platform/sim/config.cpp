@@ -23,11 +23,13 @@ const char* const SYSTEM_TREES[] = {"/etc",   "/usr",    "/bin",  "/sbin", "/lib
 const char* const SYSTEM_DIRS[] = {"/run", "/var", "/home",  "/root",    "/tmp",     "/opt",
                                    "/srv", "/mnt", "/media", "/var/tmp", "/var/lib", "/usr/local"};
 
+// Decimal, or hexadecimal with 0x; a leading zero is not octal.
 bool parse_u64(const std::string& t, std::uint64_t* out) {
-    if (t.empty() || t[0] == '-') return false;
+    if (t.empty() || t[0] == '-' || t[0] == '+') return false;
+    const bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
     char* end = nullptr;
     errno = 0;
-    const unsigned long long v = std::strtoull(t.c_str(), &end, 0);
+    const unsigned long long v = std::strtoull(t.c_str(), &end, hex ? 16 : 10);
     if (errno != 0 || *end != '\0') return false;
     *out = v;
     return true;
@@ -35,9 +37,12 @@ bool parse_u64(const std::string& t, std::uint64_t* out) {
 
 bool parse_i64(const std::string& t, std::int64_t* out) {
     if (t.empty()) return false;
+    const bool neg = t[0] == '-';
+    const std::string body = neg ? t.substr(1) : t;
+    const bool hex = body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X');
     char* end = nullptr;
     errno = 0;
-    const long long v = std::strtoll(t.c_str(), &end, 0);
+    const long long v = std::strtoll(t.c_str(), &end, hex ? 16 : 10);
     if (errno != 0 || *end != '\0') return false;
     *out = v;
     return true;
