@@ -552,6 +552,21 @@ TEST(FontGpos, PairAdjustment) {
         EXPECT_EQ(o.file.gpos_lookup_count, 3u);
         EXPECT_EQ(font_kern_units(o.f(), 1, 2), -60);
     }
+    {  // Many subtables in one lookup: the sixth holds the pair, an extension the fifth.
+        sfnt::Lookup l;
+        for (std::uint32_t k = 0; k < 6; ++k) {
+            l.subs.push_back(pair_lookup({{3, 3, -1 - static_cast<std::int32_t>(k)}}).subs[0]);
+        }
+        l.subs[5] = pair_lookup({{1, 2, -9}}).subs[0];
+        sfnt::Lookup e = l;
+        e.extension = true;
+        e.subs[4] = pair_lookup({{2, 2, -13}}).subs[0];
+        Opened o = gpos_font({{"kern", {0, 1}}}, {l, e});
+        EXPECT_EQ(o.file.gpos_sub_count[0], FONT_GPOS_WALK);
+        EXPECT_EQ(font_kern_units(o.f(), 1, 2), -18);
+        EXPECT_EQ(font_kern_units(o.f(), 3, 3), -2);  // the first subtable of each answers
+        EXPECT_EQ(font_kern_units(o.f(), 2, 2), -13);
+    }
     {  // A lookup index beyond the lookup list is skipped.
         Opened o = gpos_font({{"kern", {5, 0}}}, {pair_lookup({{1, 2, -50}})});
         EXPECT_EQ(o.file.gpos_lookup_count, 2u);

@@ -26,12 +26,17 @@ struct Point {
     double x, y;
 };
 
-inline Point map(const std::uint32_t* t, const FontPlacement* pl) {
-    const double px = static_cast<std::int32_t>(t[0]);
-    const double py = static_cast<std::int32_t>(t[1]);
-    return {font_xform_x(px, py, pl), font_xform_y(px, py, pl)};
+// The placement formulas of font_xform_x and font_xform_y, inlined for the walk.
+inline Point place(double px, double py, const FontPlacement* pl) {
+    return {pl->origin_x + (pl->a * px + pl->c * py + pl->tx) * pl->scale,
+            pl->origin_y - (pl->b * px + pl->d * py + pl->ty) * pl->scale};
 }
 
+inline Point map(const std::uint32_t* t, const FontPlacement* pl) {
+    return place(static_cast<std::int32_t>(t[0]), static_cast<std::int32_t>(t[1]), pl);
+}
+
+// Midpoints are taken in font units, before the placement.
 inline Point mid_units(const std::uint32_t* p, const std::uint32_t* q, const FontPlacement* pl) {
     const double px =
         (static_cast<double>(static_cast<std::int32_t>(p[0])) + static_cast<std::int32_t>(q[0])) /
@@ -39,16 +44,16 @@ inline Point mid_units(const std::uint32_t* p, const std::uint32_t* q, const Fon
     const double py =
         (static_cast<double>(static_cast<std::int32_t>(p[1])) + static_cast<std::int32_t>(q[1])) /
         2.0;
-    return {font_xform_x(px, py, pl), font_xform_y(px, py, pl)};
+    return place(px, py, pl);
 }
 
 }  // namespace
 
 double font_xform_x(double px, double py, const FontPlacement* pl) {
-    return pl->origin_x + (pl->a * px + pl->c * py + pl->tx) * pl->scale;
+    return place(px, py, pl).x;
 }
 double font_xform_y(double px, double py, const FontPlacement* pl) {
-    return pl->origin_y - (pl->b * px + pl->d * py + pl->ty) * pl->scale;
+    return place(px, py, pl).y;
 }
 
 std::int32_t font_i8(std::uint32_t byte) {

@@ -24,7 +24,51 @@ inline double face_round(double x) {
 }
 
 std::uint32_t popcount8(std::uint32_t v) {
-    return static_cast<std::uint32_t>(__builtin_popcount(v & 0xFF));
+    v &= 0xFF;
+    v = v - ((v >> 1) & 0x55);
+    v = (v & 0x33) + ((v >> 2) & 0x33);
+    return (v + (v >> 4)) & 0x0F;
+}
+
+// Raw big-endian reads, for arrays whose whole extent was checked first.
+inline std::uint32_t be16(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 8 | p[1];
+}
+inline std::uint32_t be32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Index of the first of n records (stride bytes apart, already checked to lie in the
+// image) whose key -- a 16- or 32-bit field at `at` -- is not below `key`; n when none.
+// Written without data-dependent branches: the searches run on every kerning query.
+template <std::uint64_t STRIDE, std::uint64_t AT, bool WIDE>
+inline std::uint64_t lower_bound(const std::uint8_t* a, std::uint64_t n, std::uint32_t key) {
+    if (n == 0) return 0;
+    const std::uint8_t* base = a;
+    std::uint64_t len = n;
+    while (len > 1) {
+        const std::uint64_t half = len / 2;
+        const std::uint8_t* p = base + half * STRIDE + AT;
+        const std::uint32_t k = WIDE ? be32(p) : be16(p);
+        base = k < key ? base + half * STRIDE : base;
+        len -= half;
+    }
+    const std::uint8_t* p = base + AT;
+    const std::uint32_t k = WIDE ? be32(p) : be16(p);
+    return static_cast<std::uint64_t>(base - a) / STRIDE + (k < key ? 1 : 0);
+}
+inline std::uint64_t lower_bound_stride(const std::uint8_t* a, std::uint64_t n,
+                                        std::uint64_t stride, std::uint32_t key) {
+    if (n == 0) return 0;
+    const std::uint8_t* base = a;
+    std::uint64_t len = n;
+    while (len > 1) {
+        const std::uint64_t half = len / 2;
+        base = be16(base + half * stride) < key ? base + half * stride : base;
+        len -= half;
+    }
+    return static_cast<std::uint64_t>(base - a) / stride + (be16(base) < key ? 1 : 0);
 }
 
 // Extent in bytes that a character-map subtable needs, from its header; 0 when the
@@ -225,27 +269,20 @@ void font_pick_cmap(FontFile* f, std::uint64_t cmap_off, std::uint64_t cmap_len)
 std::uint32_t font_cmap4(const FontFile* f, std::uint64_t s, std::uint32_t cp) {
     if (cp > 0xFFFF) return 0;
     const std::uint64_t seg_x2 = font_read_u16(f, s + 6);
+    if (!span_ok(0, f->image_len, s, 16 + 4 * seg_x2)) return 0;
     const std::uint64_t seg_count = seg_x2 / 2;
-    const std::uint64_t end_codes = s + 14;
-    const std::uint64_t start_codes = s + 16 + seg_x2;
-    const std::uint64_t deltas = start_codes + seg_x2;
-    const std::uint64_t range_offsets = deltas + seg_x2;
-    std::uint64_t lo = 0, hi = seg_count;
-    while (lo < hi) {
-        const std::uint64_t mid = (lo + hi) / 2;
-        if (font_read_u16(f, end_codes + 2 * mid) < cp) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
+    const std::uint8_t* end_codes = f->image + s + 14;
+    const std::uint8_t* start_codes = end_codes + 2 + seg_x2;
+    const std::uint8_t* deltas = start_codes + seg_x2;
+    const std::uint8_t* range_offsets = deltas + seg_x2;
+    const std::uint64_t lo = lower_bound<2, 0, false>(end_codes, seg_count, cp);
     if (lo >= seg_count) return 0;
-    const std::uint32_t start = font_read_u16(f, start_codes + 2 * lo);
+    const std::uint32_t start = be16(start_codes + 2 * lo);
     if (cp < start) return 0;
-    const std::uint32_t delta = font_read_u16(f, deltas + 2 * lo);
-    const std::uint64_t ro_at = range_offsets + 2 * lo;
-    const std::uint32_t ro = font_read_u16(f, ro_at);
+    const std::uint32_t delta = be16(deltas + 2 * lo);
+    const std::uint32_t ro = be16(range_offsets + 2 * lo);
     if (ro == 0) return (cp + delta) & 0xFFFF;
+    const std::uint64_t ro_at = static_cast<std::uint64_t>(range_offsets + 2 * lo - f->image);
     const std::uint64_t at = ro_at + ro + 2 * static_cast<std::uint64_t>(cp - start);
     // The glyph array lies inside the character-map table.
     if (!span_ok(s, f->cmap_end, at, 2)) return 0;
@@ -255,21 +292,14 @@ std::uint32_t font_cmap4(const FontFile* f, std::uint64_t s, std::uint32_t cp) {
 
 std::uint32_t font_cmap12(const FontFile* f, std::uint64_t s, std::uint32_t cp) {
     const std::uint64_t groups = font_read_u32(f, s + 12);
-    const std::uint64_t base = s + 16;
-    std::uint64_t lo = 0, hi = groups;
-    while (lo < hi) {
-        const std::uint64_t mid = lo + (hi - lo) / 2;
-        if (font_read_u32(f, base + 12 * mid + 4) < cp) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
+    if (!span_ok(0, f->image_len, s, 16 + 12 * groups)) return 0;
+    const std::uint8_t* base = f->image + s + 16;
+    const std::uint64_t lo = lower_bound<12, 4, true>(base, groups, cp);
     if (lo >= groups) return 0;
-    const std::uint64_t g = base + 12 * lo;
-    const std::uint32_t start = font_read_u32(f, g);
+    const std::uint8_t* g = base + 12 * lo;
+    const std::uint32_t start = be32(g);
     if (cp < start) return 0;
-    return font_read_u32(f, g + 8) + (cp - start);
+    return be32(g + 8) + (cp - start);
 }
 
 std::uint32_t font_cmap_lookup(const FontFile* f, std::uint32_t cp) {
@@ -338,17 +368,10 @@ std::int32_t font_kern_table_pair(const FontFile* f, std::uint32_t left, std::ui
             // The pairs are bounded by the table rather than by the subtable's u16
             // length, which large real subtables overflow.
             if (span_ok(f->kern_off, end, t + 14, 6 * pairs)) {
-                std::uint64_t lo = 0, hi = pairs;
-                while (lo < hi) {
-                    const std::uint64_t mid = (lo + hi) / 2;
-                    const std::uint64_t p = t + 14 + 6 * mid;
-                    const std::uint32_t k = font_read_u32(f, p);
-                    if (k == key) return font_read_i16(f, p + 4);
-                    if (k < key) {
-                        lo = mid + 1;
-                    } else {
-                        hi = mid;
-                    }
+                const std::uint8_t* base = f->image + t + 14;
+                const std::uint64_t i = lower_bound<6, 0, true>(base, pairs, key);
+                if (i < pairs && be32(base + 6 * i) == key) {
+                    return static_cast<std::int16_t>(be16(base + 6 * i + 4));
                 }
             }
         }
@@ -385,6 +408,7 @@ void font_gpos_kern_init(FontFile* f) {
             f->gpos_lookup_count = n + 1;
         }
     }
+    font_gpos_plan(f);
 }
 
 std::uint32_t font_value_size(std::uint32_t format) {
@@ -402,34 +426,17 @@ std::int64_t font_coverage_index(const FontFile* f, std::uint64_t table, std::ui
     const std::uint64_t count = font_read_u16(f, table + 2);
     if (format == 1) {
         if (!gpos_ok(f, table + 4, 2 * count)) return -1;
-        std::uint64_t lo = 0, hi = count;
-        while (lo < hi) {
-            const std::uint64_t mid = (lo + hi) / 2;
-            const std::uint32_t g = font_read_u16(f, table + 4 + 2 * mid);
-            if (g == glyph) return static_cast<std::int64_t>(mid);
-            if (g < glyph) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        return -1;
+        const std::uint8_t* a = f->image + table + 4;
+        const std::uint64_t i = lower_bound<2, 0, false>(a, count, glyph);
+        return i < count && be16(a + 2 * i) == glyph ? static_cast<std::int64_t>(i) : -1;
     }
     if (format == 2) {
         if (!gpos_ok(f, table + 4, 6 * count)) return -1;
-        std::uint64_t lo = 0, hi = count;
-        while (lo < hi) {
-            const std::uint64_t mid = (lo + hi) / 2;
-            const std::uint64_t r = table + 4 + 6 * mid;
-            const std::uint32_t start = font_read_u16(f, r);
-            const std::uint32_t end = font_read_u16(f, r + 2);
-            if (glyph < start) {
-                hi = mid;
-            } else if (glyph > end) {
-                lo = mid + 1;
-            } else {
-                return static_cast<std::int64_t>(font_read_u16(f, r + 4)) + (glyph - start);
-            }
+        // The first range whose end is not below the glyph.
+        const std::uint8_t* a = f->image + table + 4;
+        const std::uint64_t i = lower_bound<6, 2, false>(a, count, glyph);
+        if (i < count && be16(a + 6 * i) <= glyph) {
+            return static_cast<std::int64_t>(be16(a + 6 * i + 4)) + (glyph - be16(a + 6 * i));
         }
     }
     return -1;
@@ -448,20 +455,9 @@ std::uint32_t font_class_of(const FontFile* f, std::uint64_t table, std::uint32_
     if (format == 2) {
         const std::uint64_t count = font_read_u16(f, table + 2);
         if (!gpos_ok(f, table + 4, 6 * count)) return 0;
-        std::uint64_t lo = 0, hi = count;
-        while (lo < hi) {
-            const std::uint64_t mid = (lo + hi) / 2;
-            const std::uint64_t r = table + 4 + 6 * mid;
-            const std::uint32_t start = font_read_u16(f, r);
-            const std::uint32_t end = font_read_u16(f, r + 2);
-            if (glyph < start) {
-                hi = mid;
-            } else if (glyph > end) {
-                lo = mid + 1;
-            } else {
-                return font_read_u16(f, r + 4);
-            }
-        }
+        const std::uint8_t* a = f->image + table + 4;
+        const std::uint64_t i = lower_bound<6, 2, false>(a, count, glyph);
+        if (i < count && be16(a + 6 * i) <= glyph) return be16(a + 6 * i + 4);
     }
     return 0;
 }
@@ -485,22 +481,11 @@ bool font_gpos_pair(const FontFile* f, std::uint64_t sub, std::uint32_t left, st
         const std::uint64_t count = font_read_u16(f, set);
         const std::uint64_t stride = 2 + rec_size;
         if (!gpos_ok(f, set + 2, stride * count)) return false;
-        std::uint64_t lo = 0, hi = count;
-        while (lo < hi) {
-            const std::uint64_t mid = (lo + hi) / 2;
-            const std::uint64_t r = set + 2 + stride * mid;
-            const std::uint32_t second = font_read_u16(f, r);
-            if (second == right) {
-                *value = font_value_xadvance(f, r + 2, vf1);
-                return true;
-            }
-            if (second < right) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        return false;
+        const std::uint8_t* a = f->image + set + 2;
+        const std::uint64_t i = lower_bound_stride(a, count, stride, right);
+        if (i >= count || be16(a + stride * i) != right) return false;
+        *value = font_value_xadvance(f, set + 2 + stride * i + 2, vf1);
+        return true;
     }
     if (format == 2) {
         if (!gpos_ok(f, sub, 16)) return false;
@@ -522,37 +507,70 @@ bool font_gpos_pair(const FontFile* f, std::uint64_t sub, std::uint32_t left, st
     return false;
 }
 
-std::int32_t font_gpos_kern(const FontFile* f, std::uint32_t left, std::uint32_t right) {
-    if (f->gpos_lookup_count == 0) return 0;
+namespace {
+
+// The pair-adjustment subtables of lookup `index`, in order, through extensions: calls
+// fn(sub) for each until it returns true. False when the lookup cannot be read.
+template <typename Fn>
+bool each_pair_subtable(const FontFile* f, std::uint32_t index, Fn fn) {
     const std::uint64_t g = f->gpos_off;
     const std::uint64_t list = g + font_read_u16(f, g + 8);
-    if (!gpos_ok(f, list, 2)) return 0;
+    if (!gpos_ok(f, list, 2)) return false;
     const std::uint32_t lookups = font_read_u16(f, list);
-    if (!gpos_ok(f, list + 2, 2 * static_cast<std::uint64_t>(lookups))) return 0;
+    if (index >= lookups || !gpos_ok(f, list + 2 + 2 * static_cast<std::uint64_t>(index), 2)) {
+        return false;
+    }
+    const std::uint64_t lookup = list + font_read_u16(f, list + 2 + 2 * index);
+    if (!gpos_ok(f, lookup, 6)) return false;
+    const std::uint16_t type = font_read_u16(f, lookup);
+    const std::uint64_t subs = font_read_u16(f, lookup + 4);
+    if (!gpos_ok(f, lookup + 6, 2 * subs)) return false;
+    for (std::uint64_t s = 0; s < subs; ++s) {
+        std::uint64_t sub = lookup + font_read_u16(f, lookup + 6 + 2 * s);
+        std::uint32_t eff = type;
+        if (type == 9) {
+            if (!gpos_ok(f, sub, 8)) continue;
+            eff = font_read_u16(f, sub + 2);
+            sub += font_read_u32(f, sub + 4);
+        }
+        if (eff == 2 && fn(sub)) break;
+    }
+    return true;
+}
+
+}  // namespace
+
+void font_gpos_plan(FontFile* f) {
+    for (std::uint64_t i = 0; i < f->gpos_lookup_count; ++i) {
+        std::uint8_t n = 0;
+        const bool ok = each_pair_subtable(f, f->gpos_lookups[i], [&](std::uint64_t sub) {
+            if (n >= FONT_GPOS_SUBS) {
+                n = FONT_GPOS_WALK;
+                return true;
+            }
+            // Subtable offsets lie inside the GPOS table, itself inside a 4 GiB image.
+            f->gpos_subs[i][n++] = static_cast<std::uint32_t>(sub - f->gpos_off);
+            return false;
+        });
+        f->gpos_sub_count[i] = ok ? n : 0;
+    }
+}
+
+std::int32_t font_gpos_kern(const FontFile* f, std::uint32_t left, std::uint32_t right) {
     std::int32_t sum = 0;
     for (std::uint64_t i = 0; i < f->gpos_lookup_count; ++i) {
-        const std::uint32_t index = f->gpos_lookups[i];
-        if (index >= lookups) continue;
-        const std::uint64_t lookup = list + font_read_u16(f, list + 2 + 2 * index);
-        if (!gpos_ok(f, lookup, 6)) continue;
-        const std::uint16_t type = font_read_u16(f, lookup);
-        const std::uint64_t subs = font_read_u16(f, lookup + 4);
-        if (!gpos_ok(f, lookup + 6, 2 * subs)) continue;
-        for (std::uint64_t s = 0; s < subs; ++s) {
-            std::uint64_t sub = lookup + font_read_u16(f, lookup + 6 + 2 * s);
-            std::uint32_t eff = type;
-            if (type == 9) {
-                if (!gpos_ok(f, sub, 8)) continue;
-                eff = font_read_u16(f, sub + 2);
-                sub += font_read_u32(f, sub + 4);
-            }
-            if (eff != 2) continue;
-            std::int32_t v = 0;
-            if (font_gpos_pair(f, sub, left, right, &v)) {
-                sum += v;
-                break;
+        std::int32_t v = 0;
+        const std::uint8_t n = f->gpos_sub_count[i];
+        if (n == FONT_GPOS_WALK) {
+            each_pair_subtable(f, f->gpos_lookups[i], [&](std::uint64_t sub) {
+                return font_gpos_pair(f, sub, left, right, &v);
+            });
+        } else {
+            for (std::uint8_t k = 0; k < n; ++k) {
+                if (font_gpos_pair(f, f->gpos_off + f->gpos_subs[i][k], left, right, &v)) break;
             }
         }
+        sum += v;
     }
     return sum;
 }

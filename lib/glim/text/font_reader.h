@@ -19,6 +19,8 @@ struct FontFallback {
 // Glyph ids above this name a fallback font in bits 24..31 (1 font A, 2 font B).
 constexpr std::uint32_t FONT_GLYPH_MASK = 0xFFFFFF;
 constexpr std::uint32_t FONT_MAX_GPOS_LOOKUPS = 16;
+constexpr std::uint32_t FONT_GPOS_SUBS = 4;
+constexpr std::uint8_t FONT_GPOS_WALK = 0xFF;
 
 // A parsed font over a borrowed file image.
 struct FontFile {
@@ -39,6 +41,10 @@ struct FontFile {
     std::uint64_t gpos_off, gpos_len;
     std::uint32_t gpos_lookups[FONT_MAX_GPOS_LOOKUPS];  // ascending, no duplicates
     std::uint64_t gpos_lookup_count;
+    // Pair-adjustment subtables of each collected lookup, resolved at open (extension
+    // subtables followed); FONT_GPOS_WALK: more than fit, the lookup is walked per query.
+    std::uint32_t gpos_subs[FONT_MAX_GPOS_LOOKUPS][FONT_GPOS_SUBS];
+    std::uint8_t gpos_sub_count[FONT_MAX_GPOS_LOOKUPS];
     std::int32_t ascender;
     std::int32_t descender;  // positive below the baseline
     std::int32_t line_gap;
@@ -127,6 +133,7 @@ std::uint32_t font_cmap4(const FontFile* f, std::uint64_t s, std::uint32_t cp);
 std::uint32_t font_cmap12(const FontFile* f, std::uint64_t s, std::uint32_t cp);
 std::int32_t font_kern_table_pair(const FontFile* f, std::uint32_t left, std::uint32_t right);
 void font_gpos_kern_init(FontFile* f);
+void font_gpos_plan(FontFile* f);
 std::int32_t font_gpos_kern(const FontFile* f, std::uint32_t left, std::uint32_t right);
 bool font_gpos_pair(const FontFile* f, std::uint64_t sub, std::uint32_t left, std::uint32_t right,
                     std::int32_t* value);

@@ -6,6 +6,21 @@
 #include "lib/glim/text/font_files.h"
 #include "lib/glim/text/font_outline.h"
 
+namespace {
+
+// Coverage to bytes: trunc(c x 255 + 0.5) with c clamped to 0..1, written as a clamp of
+// the scaled value (the same bytes, NaN giving 0) so that the loop runs vectorised; the
+// two buffers never overlap.
+void coverage_bytes(const double* __restrict in, std::uint8_t* __restrict out, std::uint64_t n) {
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const double t = in[i] * 255.0 + 0.5;
+        const double v = t > 0.0 ? (t < 255.0 ? t : 255.0) : 0.0;
+        out[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(v));
+    }
+}
+
+}  // namespace
+
 const GlyphClosure FONT_GLYPH_CLOSURE = {font_glyph_cb};
 const KernClosure FONT_KERN_CLOSURE = {font_kern_cb};
 
@@ -98,14 +113,13 @@ std::uint64_t font_glyph_cb(std::uint64_t role, std::uint64_t size, std::uint64_
         }
         raster_finish(r);
         if (raster_valid(r) == 0) return 0;
+        // Coverage outside the raster's covered box is 0.
         std::uint8_t* px = out + FONT_GLYPH_HEADER_BYTES;
-        for (std::uint64_t y = 0; y < h; ++y) {
-            const double* row = raster_row(r, y);
-            for (std::uint64_t x = 0; x < w; ++x) {
-                double c = row[x];
-                c = c < 0.0 ? 0.0 : (c > 1.0 ? 1.0 : c);
-                px[y * w + x] = static_cast<std::uint8_t>(c * 255.0 + 0.5);
-            }
+        const std::uint64_t bx0 = raster_box_x0(r), bx1 = raster_box_x1(r);
+        const std::uint64_t by0 = raster_box_y0(r), by1 = raster_box_y1(r);
+        std::memset(px, 0, n);
+        for (std::uint64_t y = by0; y < by1; ++y) {
+            coverage_bytes(raster_row(r, y) + bx0, px + y * w + bx0, bx1 - bx0);
         }
     }
     font_put_word(out, w);
