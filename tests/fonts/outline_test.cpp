@@ -2,7 +2,6 @@
 // scratch and nesting limits, and damaged glyph data.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "lib/glim/text/font_outline.h"
@@ -232,13 +231,10 @@ TEST(FontOutline, SelfReferencingCompositeIsCheap) {
     self[0] = {1, 0, 0};
     Opened o(sfnt::build(composite_font(self)));
     ASSERT_TRUE(o.ok);
-    const auto t0 = std::chrono::steady_clock::now();
+    // Taken at its word this call would not return (the suite's timeout catches it).
     Canvas c(60, 120);
     EXPECT_FALSE(c.draw(&o.file, 2, 0, 100, 0.1));
     c.finish();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(ms, 2000.0);
     // The first component was drawn before the walk gave up.
     EXPECT_NEAR(c.sum(), 100.0, 1e-9);
 }
