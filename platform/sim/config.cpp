@@ -206,6 +206,7 @@ std::string apply(Config* c, const std::string& key, const std::string& v, bool*
     if (key == "max_ms") return parse_u64(v, &c->max_ms) ? "" : bad;
     if (key == "max_steps") return parse_u64(v, &c->max_steps) ? "" : bad;
     if (key == "yield_us") return parse_u64(v, &c->yield_us) ? "" : bad;
+    if (key == "step_us") return parse_u64(v, &c->step_us) ? "" : bad;
     if (key == "pid") {
         if (!parse_i64(v, &i) || i < 0) return bad;
         c->fixed_pid = i;
@@ -304,6 +305,7 @@ bool check_root(const std::string& root, std::string* err) {
 bool config_from_env(Config* cfg, std::string* err) {
     Config c;
     c.frontend = Frontend::Headless;
+    c.step_us = 1000;
     bool wall_given = false;
     if (const char* sim = env("KELVRA_SIM")) {
         std::string text;

@@ -407,6 +407,7 @@ void frontend_poll(State& s) {
 
 void step_begin(State& s) {
     ++s.steps;
+    if (s.cfg.time == Time::Virtual) s.now_ns += s.cfg.step_us * 1000;
     if (!s.step_hooks.empty() && Kernel::current() != nullptr) {
         auto hooks = s.step_hooks;
         for (auto& f : hooks) f(*Kernel::current());

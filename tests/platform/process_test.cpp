@@ -2,7 +2,11 @@
 // record mode; run mode starts only executables inside the root.
 #include "platform/process.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "tests/platform/sim_test.h"
 
@@ -70,6 +74,26 @@ TEST_F(ProcessTest, RunModeStartsNothingOutsideTheRootOrNotAProgram) {
     const char* nv[] = {"/bin/netview", "faked", "/apps/missing.bdl/start"};
     EXPECT_EQ(plat::k_start("/bin/netview", nv, 3), plat::e::NOENT);
     EXPECT_EQ(k->spawns().back().via, "netview faked");
+}
+
+TEST_F(ProcessTest, RunModeStartsAProgramInsideTheRootWithoutAShell) {
+    auto c = config();
+    c.spawn = Spawn::Run;
+    k = &plat::sim::Kernel::install(c);
+    // A copy of a harmless host program serves as the bundle's start file.
+    root.file("/apps/t.bdl/start", std::string());
+    std::filesystem::copy_file("/bin/true", root.host("/apps/t.bdl/start"),
+                               std::filesystem::copy_options::overwrite_existing);
+    ::chmod(root.host("/apps/t.bdl/start").c_str(), 0755);
+    const char* ev[] = {"/bin/elevate", "/apps/t.bdl/start"};
+    const plat::kres pid = plat::k_start("/bin/elevate", ev, 2 + plat::START_ELEVATED);
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(static_cast<pid_t>(pid), &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(k->spawns().back().via, "elevate");
+    EXPECT_TRUE(k->spawns().back().elevated);
 }
 
 TEST_F(ProcessTest, DocumentsAreRecordedAndMissingOnesFail) {

@@ -135,3 +135,26 @@ TEST(ScriptParse, ErrorsNameTheLine) {
 
 }  // namespace
 }  // namespace ktest
+
+namespace ktest {
+namespace {
+
+// A program that never sleeps still sees its clock move, one step cost per step.
+TEST(StepCost, BusyStepsAdvanceTheVirtualClock) {
+    FixtureRoot root;
+    plat::sim::Config c;
+    c.root = root.path();
+    c.step_us = 1000;
+    c.echo_stdout = false;
+    plat::sim::Kernel& k = plat::sim::Kernel::install(c);
+    const auto h = static_cast<plat::kword>(plat::win_create(0, 0, 64, 32, "w", 0));
+    const std::uint64_t t0 = k.now_ms();
+    plat::WlibOsEvent ev{};
+    for (int i = 0; i < 250; ++i) plat::win_next_event(h, &ev);
+    EXPECT_EQ(k.steps(), 250u);
+    EXPECT_EQ(k.now_ms() - t0, 250u);
+    plat::sim::Kernel::uninstall();
+}
+
+}  // namespace
+}  // namespace ktest
