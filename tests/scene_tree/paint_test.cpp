@@ -1,5 +1,7 @@
 // Painting (culling, translation, opacity, merged children, scroll views, transforms,
 // closures) and hit testing, with the recording services of the fixture.
+#include "lib/glim/canvas/canvas.h"
+#include "lib/glim/canvas/canvas_painter.h"
 #include "lib/glim/scene/input.h"
 #include "lib/glim/scene/scroll.h"
 #include "tests/scene_tree/fixture.h"
@@ -347,6 +349,67 @@ TEST_F(Paint, HitTesting) {
     EXPECT_EQ(input_hit_top(&st, 60, 60), static_cast<std::int64_t>(b));
     EXPECT_EQ(input_hit_top(&st, 20, 20), -1);
     EXPECT_EQ(input_hit_top(&st, 20, 40), static_cast<std::int64_t>(a));
+}
+
+}  // namespace
+}  // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+// The built-in services on a real canvas: culling against its clip, scroll-view clips
+// that leave the stack balanced, and the list indicator's fill.
+TEST(BuiltinServices, UseThePaintersCanvas) {
+    scene_services_set(nullptr);
+    Canvas c;
+    canvas_clear_record(&c);
+    ASSERT_TRUE(canvas_alloc(&c, 200, 100));
+    Painter p;
+    canvas_painter_init(&p);
+    ASSERT_TRUE(canvas_painter_open(&p, &c, 200, 100));
+    UiTheme theme;
+    ui_theme_init(&theme, 0);
+    UiContext ctx;
+    ui_ctx_init(&ctx, &theme, &p);
+
+    Scene& s = shared_scene();
+    scene_reset(&s);
+    s.culling = 1;
+    const auto root = scene_add(&s, SCENE_NONE, static_cast<std::int32_t>(SCENE_BOX));
+    const auto inside = scene_add(&s, root, static_cast<std::int32_t>(SCENE_CONTROL));
+    const auto outside = scene_add(&s, root, static_cast<std::int32_t>(SCENE_CONTROL));
+    const auto view = scene_add(&s, root, static_cast<std::int32_t>(SCENE_SCROLL));
+    const struct {
+        std::uint64_t id;
+        double x, y, w, h;
+    } rects[] = {{root, 0, 0, 1000, 100},
+                 {inside, 10, 10, 50, 20},
+                 {outside, 300, 10, 50, 20},
+                 {view, 100, 0, 80, 80}};
+    for (const auto& r : rects) {
+        SceneNode* n = &s.store[r.id];
+        n->x = r.x;
+        n->y = r.y;
+        n->w = r.w;
+        n->h = r.h;
+        node_set_rect(&n->ui, r.x, r.y, r.w, r.h);
+    }
+    s.store[inside].ui.kind = s.store[outside].ui.kind = 2;
+    ScrollView sv{};
+    sv.thickness = 8;
+    s.store[view].scroll = &sv;
+    scroll_set_viewport(&sv, 100, 0, 80, 80);
+    scroll_set_content(&sv, 72, 400);
+    scene_paint(&s, &ctx);
+    EXPECT_EQ(s.culled_count, 1u);
+    EXPECT_EQ(c.clip_level, 0u);
+    EXPECT_EQ(canvas_clip_x1(&c), 200);
+
+    scroll_indicator(&p, 50, 10, 0, 0x00FF00, false, 0, 0, 100, 100, 1);
+    // A 4 x 20 bar at x 94..98 from the top.
+    EXPECT_NE(c.pixels[5 * 200 + 95], 0u);
+    EXPECT_EQ(c.pixels[5 * 200 + 90], 0u);
+    canvas_free(&c);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "lib/base/num.h"
+#include "lib/glim/canvas/canvas.h"
+#include "lib/glim/canvas/canvas_painter.h"
+#include "lib/glim/canvas/shape.h"
 #include "lib/glim/scene/ui_kind.h"
 
 namespace {
@@ -33,17 +36,38 @@ std::uint32_t node_bg_default(UiContext* ctx, const UiNode* node) {
     return ui_ctx_colour(ctx, style_bg_for(&node->style, st, ui_kind_bg_role(node->kind, st)));
 }
 
-bool clip_unbounded(UiContext*, double* x0, double* y0, double* x1, double* y1) {
-    *x0 = *y0 = -HUGE_VAL;
-    *x1 = *y1 = HUGE_VAL;
-    return false;
+Canvas* target_of(const UiContext* ctx) {
+    return ctx && ctx->painter ? canvas_painter_target(ctx->painter) : nullptr;
 }
 
-bool clip_push_none(UiContext*, double, double, double, double) {
+// Without a canvas to ask the clip is unbounded, so nothing is culled.
+bool clip_of_canvas(UiContext* ctx, double* x0, double* y0, double* x1, double* y1) {
+    const Canvas* c = target_of(ctx);
+    if (!c) {
+        *x0 = *y0 = -HUGE_VAL;
+        *x1 = *y1 = HUGE_VAL;
+        return false;
+    }
+    *x0 = canvas_clip_x0(c);
+    *y0 = canvas_clip_y0(c);
+    *x1 = canvas_clip_x1(c);
+    *y1 = canvas_clip_y1(c);
     return true;
 }
 
-void clip_pop_none(UiContext*) {}
+bool clip_push_canvas(UiContext* ctx, double x0, double y0, double x1, double y1) {
+    Canvas* c = target_of(ctx);
+    return c ? canvas_push_clip(c, x0, y0, x1, y1) : true;
+}
+
+void clip_pop_canvas(UiContext* ctx) {
+    if (Canvas* c = target_of(ctx)) canvas_pop_clip(c);
+}
+
+void fill_rrect_canvas(Painter* p, std::uint32_t colour, double x, double y, double w, double h,
+                       double r) {
+    if (p) shape_fill_rrect(p, colour, x, y, w, h, r);
+}
 
 bool layer_push_none(UiContext*, double, double, double, double, double) {
     return false;
@@ -52,8 +76,6 @@ bool layer_push_none(UiContext*, double, double, double, double, double) {
 void layer_pop_none(UiContext*, std::uint32_t) {}
 
 void merge_nothing(UiContext*, double, const SceneMergeShape*, std::uint64_t, bool) {}
-
-void fill_rrect_nothing(Painter*, std::uint32_t, double, double, double, double, double) {}
 
 constexpr SceneServices builtin = {
     measure_zero,
@@ -71,13 +93,13 @@ constexpr SceneServices builtin = {
     paint_nothing,
     scene_services_thumb,
     scene_services_thumb_rect,
-    clip_unbounded,
-    clip_push_none,
-    clip_pop_none,
+    clip_of_canvas,
+    clip_push_canvas,
+    clip_pop_canvas,
     layer_push_none,
     layer_pop_none,
     merge_nothing,
-    fill_rrect_nothing,
+    fill_rrect_canvas,
 };
 
 const SceneServices* current = &builtin;
