@@ -34,6 +34,8 @@ void per_node(benchmark::State& state, double nodes) {
 }
 
 void setup_common() {
+    grid_w = 2560;
+    grid_h = 2400;
     ui_theme_init(&theme, 0);
     ui_ctx_init(&ctx, &theme, nullptr);
     style_sheet_init(&sheet);
@@ -251,10 +253,6 @@ void BM_StartMenuFrame(benchmark::State& state) {
     grid_w = 480;
     grid_h = 640;
     run_frame(state, static_cast<double>(n));
-    // Share of a 60 Hz frame (16.67 ms), in per cent, for the time per iteration.
-    state.counters["pct_of_60hz_frame"] =
-        benchmark::Counter(16666.7e-6 / 100.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StartMenuFrame)->Unit(benchmark::kMicrosecond);
 
