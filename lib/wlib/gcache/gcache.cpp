@@ -128,8 +128,7 @@ i64 gcache_kern(u64 font, u64 size, u64 left, u64 right) {
         if (h.kern == nullptr || h.kern->fn == nullptr) return 0;
         return h.kern->fn(font, size, left, right, h.kern);
     }
-    const plat::kres r = plat::k_kern(font, size, left, right);
-    return plat::is_err(r) ? 0 : r;
+    return plat::k_kern(font, size, left, right);
 }
 
 const GlyphSlot* gcache_slot(i64 s) {

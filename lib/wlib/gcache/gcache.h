@@ -62,7 +62,7 @@ std::int64_t gcache_render(std::uint64_t s, std::uint64_t font, std::uint64_t si
 // Bump allocation in 16-byte steps from 64 KiB blocks; null for more than a block or
 // when a block cannot be mapped.
 std::uint8_t* gcache_arena_alloc(std::uint64_t bytes);
-// Kerning from the registered source, else from the kernel (an error counts as 0).
+// Kerning from the registered source, else from the kernel.
 std::int64_t gcache_kern(std::uint64_t font, std::uint64_t size, std::uint64_t left,
                          std::uint64_t right);
 
