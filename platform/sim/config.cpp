@@ -23,11 +23,13 @@ const char* const SYSTEM_TREES[] = {"/etc",   "/usr",    "/bin",  "/sbin", "/lib
 const char* const SYSTEM_DIRS[] = {"/run", "/var", "/home",  "/root",    "/tmp",     "/opt",
                                    "/srv", "/mnt", "/media", "/var/tmp", "/var/lib", "/usr/local"};
 
+// Decimal, or hexadecimal with 0x; a leading zero is not octal.
 bool parse_u64(const std::string& t, std::uint64_t* out) {
-    if (t.empty() || t[0] == '-') return false;
+    if (t.empty() || t[0] == '-' || t[0] == '+') return false;
+    const bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
     char* end = nullptr;
     errno = 0;
-    const unsigned long long v = std::strtoull(t.c_str(), &end, 0);
+    const unsigned long long v = std::strtoull(t.c_str(), &end, hex ? 16 : 10);
     if (errno != 0 || *end != '\0') return false;
     *out = v;
     return true;
@@ -35,9 +37,12 @@ bool parse_u64(const std::string& t, std::uint64_t* out) {
 
 bool parse_i64(const std::string& t, std::int64_t* out) {
     if (t.empty()) return false;
+    const bool neg = t[0] == '-';
+    const std::string body = neg ? t.substr(1) : t;
+    const bool hex = body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X');
     char* end = nullptr;
     errno = 0;
-    const long long v = std::strtoll(t.c_str(), &end, 0);
+    const long long v = std::strtoll(t.c_str(), &end, hex ? 16 : 10);
     if (errno != 0 || *end != '\0') return false;
     *out = v;
     return true;
@@ -201,6 +206,7 @@ std::string apply(Config* c, const std::string& key, const std::string& v, bool*
     if (key == "max_ms") return parse_u64(v, &c->max_ms) ? "" : bad;
     if (key == "max_steps") return parse_u64(v, &c->max_steps) ? "" : bad;
     if (key == "yield_us") return parse_u64(v, &c->yield_us) ? "" : bad;
+    if (key == "step_us") return parse_u64(v, &c->step_us) ? "" : bad;
     if (key == "pid") {
         if (!parse_i64(v, &i) || i < 0) return bad;
         c->fixed_pid = i;
@@ -299,6 +305,7 @@ bool check_root(const std::string& root, std::string* err) {
 bool config_from_env(Config* cfg, std::string* err) {
     Config c;
     c.frontend = Frontend::Headless;
+    c.step_us = 1000;
     bool wall_given = false;
     if (const char* sim = env("KELVRA_SIM")) {
         std::string text;

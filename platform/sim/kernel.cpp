@@ -134,6 +134,7 @@ bool quiet(const CallRecord& r) {
         case L_NANOSLEEP:
         case K_WIN_QUERY:
         case K_DISPLAY:
+        case K_UI_QUERY:
             return true;
         case K_WIN_EVENT:
         case K_POWERKEY:
@@ -255,7 +256,8 @@ Kernel& Kernel::install(const Config& cfg) {
     g_kernel = &kernel;
     s->start_ns = s->wall_ref_ns = clock_now_ns(*s);
     std::string err;
-    if (!root_open_dir(*s, &err)) {
+    // A test may install without a root: its file calls then fail quietly.
+    if (!root_open_dir(*s, &err) && !cfg.root.empty()) {
         std::fprintf(stderr, "kelvra-sim: %s\n", err.c_str());
     }
     if (!cfg.index_dir.empty()) index_build(*s);

@@ -210,7 +210,6 @@ kres do_reboot(State& s, const kword* a) {
     add_power(s, what, cmd);
     if (s.cfg.power == Power::Halt && what != "reboot-unknown") {
         // The simulated machine stops: every window gets its close event.
-        s.halted = true;
         win_close_all(s);
         return 0;
     }

@@ -22,9 +22,12 @@ constexpr std::uint64_t HARD_STOP_STEPS = 10000;
 
 bool parse_int(const std::string& t, std::int64_t* out) {
     if (t.empty()) return false;
+    // Decimal, or hexadecimal with 0x; a leading zero is not octal.
+    const std::size_t d = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+    const bool hex = t.size() > d + 2 && t[d] == '0' && (t[d + 1] == 'x' || t[d + 1] == 'X');
     char* end = nullptr;
     errno = 0;
-    const long long v = std::strtoll(t.c_str(), &end, 0);
+    const long long v = std::strtoll(t.c_str(), &end, hex ? 16 : 10);
     if (errno != 0 || end == nullptr || *end != '\0') return false;
     *out = v;
     return true;
@@ -404,6 +407,7 @@ void frontend_poll(State& s) {
 
 void step_begin(State& s) {
     ++s.steps;
+    if (s.cfg.time == Time::Virtual) s.now_ns += s.cfg.step_us * 1000;
     if (!s.step_hooks.empty() && Kernel::current() != nullptr) {
         auto hooks = s.step_hooks;
         for (auto& f : hooks) f(*Kernel::current());

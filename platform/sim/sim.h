@@ -56,8 +56,11 @@ struct Config {
     bool log_all = false;            // calls.jsonl also lists clock calls, queries and empty polls
     std::size_t log_cap = 200000;    // in-memory call log: oldest records dropped beyond this
     std::uint64_t yield_us = 100;    // virtual time a sched_yield costs
-    bool echo_stdout = true;         // program writes to fd 1 also reach the host's stdout
-    bool wall_from_host = false;     // hour and minute from the host's UTC clock
+    // Virtual time each window-system step costs, so a program that never sleeps (a
+    // running animation) still sees its clock move. The runtime entry sets 1000.
+    std::uint64_t step_us = 0;
+    bool echo_stdout = true;      // program writes to fd 1 also reach the host's stdout
+    bool wall_from_host = false;  // hour and minute from the host's UTC clock
 };
 
 // True when a host directory may serve as the system root: it exists, is a directory,

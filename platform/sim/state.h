@@ -128,7 +128,6 @@ struct State {
     kres next_pid = 20000;
     std::uint64_t power_presses = 0;
     std::deque<kres> standby_queue, standby_script;
-    bool halted = false;
 
     // Display and windows.
     std::uint32_t screen_w = 1280, screen_h = 800, scale = 1;
@@ -142,7 +141,6 @@ struct State {
     kword cursor = 0;
     bool shared_ok = true;
     std::uint64_t steps = 0;
-    bool step_open = false;
     std::vector<std::function<void(Kernel&)>> step_hooks;
     std::vector<std::function<void(Kernel&, kword, int, int, int, int)>> present_hooks;
 

@@ -482,7 +482,11 @@ Image desktop_image(const State& s) {
     for (const auto& w : s.wins) {
         if (!w.hidden) order.push_back(&w);
     }
-    std::sort(order.begin(), order.end(), [](const Win* a, const Win* b) { return a->z < b->z; });
+    // Creation and activation order, popups above every other window.
+    std::sort(order.begin(), order.end(), [](const Win* a, const Win* b) {
+        if (popup(*a) != popup(*b)) return popup(*b);
+        return a->z < b->z;
+    });
     for (const Win* w : order) {
         const std::int64_t ox = w->x + s.cfg.client_dx, oy = w->y + s.cfg.client_dy;
         for (std::uint32_t y = 0; y < w->h; ++y) {
@@ -580,8 +584,9 @@ void Kernel::click(kword h, int x, int y, bool right) {
     if (w == nullptr) return;
     if (!w->hidden && g->active != w->handle) detail::make_active(*g, *w);
     const std::uint32_t bits = right ? PTR_SECONDARY : PTR_PRIMARY;
+    // The field holds the buttons held after the event: none after the release.
     pointer(w->handle, EV_BUTTON_DOWN, x, y, bits);
-    pointer(w->handle, EV_BUTTON_UP, x, y, bits);
+    pointer(w->handle, EV_BUTTON_UP, x, y, 0);
 }
 
 void Kernel::move(kword h, int x, int y) {
