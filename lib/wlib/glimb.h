@@ -17,7 +17,7 @@
 
 struct Canvas;
 struct Painter;
-struct FontFace;
+struct ImageView;
 
 // Storage the bridge keeps for its records; a record that grew past it sends the bridge
 // to the band fallback for good.
@@ -25,33 +25,45 @@ constexpr std::uint64_t GLIMB_CANVAS_BYTES = 1024, GLIMB_PAINTER_BYTES = 2048,
                         GLIMB_THEME_BYTES = 1024, GLIMB_CTX_BYTES = 64;
 constexpr std::uint64_t GLIMB_RADIUS_LOG_MAX = 8;
 
-// Services of the text subsystem and the scene's painters that the bridge calls. Each is a
-// closure (called with its arguments and then the record); the defaults are safe:
-// no contrast correction to switch off, no font face, no control painter (nothing drawn,
-// false), and the password mask built here (one U+2022 per code point).
+// Services of the text subsystem, the scene's painters and the canvas's transformed
+// drawing that the bridge calls. Each is a closure (called with its arguments and then
+// the record); null restores a safe default: no contrast correction to switch off, no
+// control painter (nothing drawn: false), no rotated images (nothing drawn: false), and
+// the password mask built here (one U+2022 per code point).
 struct GlimbTextGamma {
     void (*fn)(std::int64_t gamma, std::int64_t contrast, const GlimbTextGamma* self);
 };
-struct GlimbFontFace {
-    FontFace* (*fn)(std::uint64_t role, const GlimbFontFace* self);
-};
 struct GlimbControlPaint {
     bool (*fn)(UiContext* ctx, UiNode* node, const GlimbControlPaint* self);
+};
+// Draws an image turned by q quarter turns (1..3) into the rectangle (x, y, w, h) of the
+// painter's canvas.
+struct GlimbRotatedImage {
+    bool (*fn)(Painter* painter, const ImageView* image, std::uint64_t q, double x, double y,
+               double w, double h, const GlimbRotatedImage* self);
 };
 struct GlimbMaskPassword {
     std::uint64_t (*fn)(const char* text, std::uint64_t n, char* out, std::uint64_t capacity,
                         const GlimbMaskPassword* self);
 };
-// Null restores the default.
 void glimb_set_text_gamma(const GlimbTextGamma* hook);
-void glimb_set_font_face(const GlimbFontFace* hook);
 void glimb_set_control_paint(const GlimbControlPaint* hook);
+void glimb_set_rotated_image(const GlimbRotatedImage* hook);
 void glimb_set_mask_password(const GlimbMaskPassword* hook);
 
 bool glimb_ready();
+// The layout guard: true when records of these sizes fit the bridge's storage; otherwise
+// prints the fallback message once and keeps the bridge on the band fallback for good.
+bool glimb_layout_check(std::uint64_t canvas, std::uint64_t painter, std::uint64_t theme,
+                        std::uint64_t ctx);
 void glimb_rewrap();
 void glimb_clip_sync();
+// Binds the application's pixels; the painter is opened again only when the buffer is
+// larger than any it was opened for in either dimension.
 bool glimb_bind_app_canvas(std::uint32_t* pixels, std::uint64_t w, std::uint64_t h);
+// The size the application painter was opened for (0 x 0 before the first bind).
+std::uint64_t glimb_app_painter_w();
+std::uint64_t glimb_app_painter_h();
 
 UiContext* glimb_ctx();
 Canvas* glimb_canvas();

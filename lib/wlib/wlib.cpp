@@ -1,6 +1,7 @@
 // wlib tables, accessors, start-up, marker files, caret state and trace builders.
 #include "lib/wlib/wlib.h"
 
+#include "lib/glim/text/font_source.h"
 #include "lib/wlib/clipboard.h"
 #include "lib/wlib/cursor.h"
 #include "lib/wlib/display.h"
@@ -55,18 +56,12 @@ struct Small {
     u64 caret_ms = 0;
     u64 caret_toggles = 0;
     bool canvas_tab = false;
-    const WlibFontInstall* font_install = nullptr;
     char log[WLIB_LOG_MAX + 2] = {};
     u64 log_len = 0;
 };
 
 Tables g_t{};
 Small g_s;
-
-bool default_font_install(const WlibFontInstall*) {
-    return false;
-}
-const WlibFontInstall DEFAULT_FONT_INSTALL{default_font_install};
 
 bool marker(u64 which) {
     if (g_s.markers[which] == 0) g_s.markers[which] = wlib_marker(MARKER_PATHS[which]) ? 1 : 2;
@@ -164,9 +159,7 @@ void wlib_focus_raw_set(u64 widget) {
 
 bool wlib_init(bool nohit, bool noclip) {
     if (!band_init(noclip)) return false;
-    const WlibFontInstall* fi =
-        g_s.font_install != nullptr ? g_s.font_install : &DEFAULT_FONT_INSTALL;
-    fi->fn(fi);
+    font_install_wlib();
     if (sizeof(g_t.wd) / sizeof(g_t.wd[0]) < MAXWD * D_FIELDS) {
         const char msg[] = "wlib: FELD ZU KLEIN -- MAXWD*D_FIELDS > wd[]\n";
         write_all(msg, sizeof msg - 1);
@@ -193,10 +186,6 @@ bool wlib_init(bool nohit, bool noclip) {
 
 bool wlib_ready() {
     return g_s.ready;
-}
-
-void wlib_set_font_install(const WlibFontInstall* hook) {
-    g_s.font_install = hook;
 }
 
 bool wlib_trace_on() {

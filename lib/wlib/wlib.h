@@ -174,18 +174,11 @@ void wlib_cur_box_set(std::uint64_t box);
 std::uint64_t wlib_focus_raw();
 void wlib_focus_raw_set(std::uint64_t widget);
 
-// Start-up: the screen band, the font engine's glyph source, the role overrides, the
-// hit-testing and trace switches and the caret. False when the band cannot be set up.
+// Start-up: the screen band, the font engine's glyph source (without fonts every glyph
+// comes from the kernel), the role overrides, the hit-testing and trace switches and the
+// caret. False when the band cannot be set up.
 bool wlib_init(bool nohit, bool noclip);
 bool wlib_ready();
-
-// Font engine start-up, called by `wlib_init` (a closure: the function is called with
-// the record). The default answers false: no source is registered and glyphs come from
-// the kernel's glyph service. The text subsystem's installer (font_install_wlib) goes here.
-struct WlibFontInstall {
-    bool (*fn)(const WlibFontInstall* self);
-};
-void wlib_set_font_install(const WlibFontInstall* hook);  // null: the default
 
 // Switches.
 bool wlib_trace_on();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/glim/text/font_files.h"
 #include "lib/wlib/display.h"
 #include "lib/wlib/gcache/gcache.h"
 #include "lib/wlib/theme.h"
@@ -22,6 +23,7 @@
 
 inline void wlib_forget_all() {
     wlib_reset_state();
+    font_system_reset();
     display_reset_state();
     theme_reset_state();
     theme_conf_reset_state();

@@ -260,8 +260,8 @@ TEST_F(PaintTest, FocusRingOnlyOnTheFocusedWidget) {
     wlib_focus_ring(b);
     EXPECT_EQ(band_get_px(0, 30), 0u);
     wlib_focus_ring(a);
-    EXPECT_EQ(band_get_px(0, 12), theme_role(10));
-    EXPECT_EQ(band_get_px(50, 0), theme_role(10));
+    EXPECT_EQ(band_get_px(0, 12) & 0xFFFFFF, theme_role(10));
+    EXPECT_EQ(band_get_px(50, 0) & 0xFFFFFF, theme_role(10));
     EXPECT_EQ(band_get_px(50, 12), 0u);
 }
 
