@@ -1,8 +1,11 @@
 // wlib text: measuring, caret positions, hit testing and drawing into the band.
+#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "lib/wlib/band.h"
 #include "lib/wlib/wlib_text.h"
+#include "platform/kcall.h"
 #include "tests/wlib_core/fixture.h"
 #include "tests/wlib_core/glyph_source.h"
 
@@ -141,6 +144,52 @@ TEST_F(TextTest, InkIsMarkedOpaqueOnTranslucentWindows) {
     band_fill_rect(0, 0, 200, 100, 0);
     wlib_text_draw(0, 15, 20, 60, "", 0, 0xFFFFFF);
     for (std::uint64_t y = 0; y < 100; ++y) ASSERT_EQ(band_get_px(20, y), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// With the system's fonts under /lib, start-up registers the font engine as the source.
+class RealFontTest : public WlibTest {
+  protected:
+    bool copy_fonts() {
+        const std::string dir = "/usr/share/fonts/truetype/dejavu/";
+        const std::pair<const char*, const char*> files[] = {
+            {"DejaVuSans.ttf", "/lib/sans.ttf"}, {"DejaVuSansMono.ttf", "/lib/mono.ttf"},
+            {"DejaVuSans-Bold.ttf", "/lib/bold.ttf"}};
+        for (const auto& [from, to] : files) {
+            std::error_code ec;
+            std::filesystem::create_directories(root_ + "/lib", ec);
+            std::filesystem::copy_file(dir + from, root_ + to, ec);
+            if (ec) return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(RealFontTest, StartUpRegistersTheFontEngine) {
+    if (!copy_fonts()) GTEST_SKIP() << "DejaVu fonts (fonts-dejavu-core) are not installed";
+    put("/etc/uitrace", "");
+    start();
+    EXPECT_EQ(gcache_hooks()->registered, 1u);
+    k().clear_calls();
+    const std::uint64_t w = wlib_text_width(0, 15, "AV", 2);
+    const GlyphSlot* a = gcache_slot(gcache_lookup(0, 15, 'A'));
+    const GlyphSlot* v = gcache_slot(gcache_lookup(0, 15, 'V'));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(w, static_cast<std::uint64_t>((a->advance + gcache_kern(0, 15, 'A', 'V') + v->advance) >> 6));
+    EXPECT_TRUE(calls_of(plat::K_GLYPH).empty());  // the kernel was not asked
+    EXPECT_TRUE(calls_of(plat::K_KERN).empty());
+    // A glyph far larger than the kernel's 2048 bytes comes whole from the source.
+    const GlyphSlot* big = gcache_slot(gcache_lookup(0, 200, 'W'));
+    ASSERT_NE(big, nullptr);
+    EXPECT_GT(big->width * big->height, 2048u);
+    EXPECT_NE(big->pixels, nullptr);
+    const auto font = lines("wlib: font ui px=15 asc=");
+    ASSERT_EQ(font.size(), 1u);
+    EXPECT_EQ(font[0], "wlib: font ui px=15 asc=" + std::to_string(wlib_text_ascent(0, 15)) + " h=18");
 }
 
 }  // namespace
