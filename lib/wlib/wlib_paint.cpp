@@ -437,6 +437,39 @@ u64 wlib_text_aligned_x() {
     return g_ps.aligned_x;
 }
 
+void wlib_text_trace(u64 widget, u64 kind, u64 baseline, u64 fg, u64 bg, u64 text_w, u64 nq, u64 nv,
+                     const char* text, u64 length, u64 px) {
+    if (!wlib_trace_on()) return;
+    const u64 win = wlib_wd_get(widget, WD_WINDOW);
+    char line[WLIB_LINE_CAP];
+    u64 p = wlib_line_add(line, 0, px != 0 ? "wlib: text2 win=" : "wlib: text win=");
+    p = wlib_line_add_dec(line, p, wlib_win_handle(win));
+    const char* keys[] = {
+        " kind=", " x=", " base=", " fg=", " bg=", " tw=", " ax=", " ay=", " nq=", " nv="};
+    const u64 values[] = {kind,
+                          g_ps.aligned_x,
+                          baseline,
+                          fg,
+                          bg,
+                          text_w,
+                          wlib_win_client_x(win),
+                          wlib_win_client_y(win),
+                          nq,
+                          nv};
+    for (u64 i = 0; i < 10; ++i) {
+        p = wlib_line_add(line, p, keys[i]);
+        p = wlib_line_add_dec(line, p, values[i]);
+    }
+    if (px != 0) {
+        p = wlib_line_add(line, p, " px=");
+        p = wlib_line_add_dec(line, p, px);
+    }
+    p = wlib_line_add(line, p, " t=");
+    for (u64 i = 0; text != nullptr && i < length && text[i] != 0 && p + 2 < WLIB_LINE_CAP; ++i)
+        line[p++] = text[i];
+    wlib_line_write(line, p);
+}
+
 void wlib_paint_reset_state() {
     g_ps = PaintState{};
 }

@@ -62,5 +62,12 @@ std::uint64_t wlib_text_aligned(std::uint64_t font, std::uint64_t size, std::uin
                                 std::uint64_t length, std::uint64_t colour, std::uint64_t align);
 // The x at which the last aligned text started (for the text trace).
 std::uint64_t wlib_text_aligned_x();
+// The text trace line of a widget painter (when tracing): "wlib: text win=" handle " kind="
+// " x=" (the last aligned start) " base=" " fg=" " bg=" " tw=" " ax=" " ay=" (the window's
+// client area) " nq=" " nv=" " t=" and the text's bytes while the line has room. With a
+// non-zero px the second form "wlib: text2 win=" carries " px=" px before " t=".
+void wlib_text_trace(std::uint64_t widget, std::uint64_t kind, std::uint64_t baseline,
+                     std::uint64_t fg, std::uint64_t bg, std::uint64_t text_w, std::uint64_t nq,
+                     std::uint64_t nv, const char* text, std::uint64_t length, std::uint64_t px);
 
 void wlib_paint_reset_state();

@@ -293,6 +293,26 @@ TEST_F(PaintTest, AlignedText) {
     EXPECT_EQ(wlib_text_aligned_x(), 70u);
 }
 
+TEST_F(PaintTest, TextTraceLines) {
+    put("/etc/uitrace", "");
+    start();
+    const std::uint64_t w = open(200, 100, false, 30, 40);
+    wlib_box_column(w, 0, 0, 200, 100, 0, 0);
+    const std::uint64_t l = wlib_wd_alloc(WK_LABEL, "", 0, 0, false);
+    wlib_text_aligned(0, 15, 10, 20, 100, "abc", 3, 0xFFFFFF, 1);
+    k().clear_stdout();
+    wlib_text_trace(l, 1, 20, 7, 8, 27, 3, 3, "abc", 3, 0);
+    wlib_text_trace(l, 1, 20, 7, 8, 27, 3, 3, std::string(400, 'z').c_str(), 400, 15);
+    const std::string h = std::to_string(wlib_win_handle(w));
+    const auto t = lines("wlib: text");
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0], "wlib: text win=" + h +
+                        " kind=1 x=46 base=20 fg=7 bg=8 tw=27 ax=30 ay=40 nq=3 nv=3 t=abc");
+    EXPECT_EQ(t[1].rfind("wlib: text2 win=" + h + " kind=1 x=46", 0), 0u);
+    EXPECT_NE(t[1].find(" px=15 t=zzz"), std::string::npos);
+    EXPECT_EQ(t[1].size(), WLIB_LINE_CAP - 2);
+}
+
 TEST_F(PaintTest, TooltipOpensPaintsFollowsAndCloses) {
     start();
     const std::uint64_t w = open(200, 100, true, 100, 100);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lib/wlib/cursor.h"
+#include "lib/wlib/wlib_paint.h"
 #include "lib/wlib/wlib_pointer.h"
 #include "lib/wlib/wlib_step.h"
 #include "lib/wlib/wlib_widget.h"
@@ -361,6 +362,48 @@ TEST_F(PointerTest, TextFieldCaretEyeAndPointerShapes) {
     EXPECT_EQ(k().count(plat::K_CURSOR), n + 1);
     EXPECT_EQ(cursor_last(), 0u);
     wlib_kind_set_hook(WK_TEXT_FIELD, nullptr);
+}
+
+TEST_F(PointerTest, DraggingRowsOutOfAMultiSelectionList) {
+    wlib_box_column(win, 0, 0, 200, 300, 0, 0);
+    std::uint8_t bits[1] = {};
+    const std::uint64_t l = wlib_wd_alloc(WK_LIST, "alpha\nbeta\tx\ngamma", 0, 100, true);
+    wlib_wd_set(l, WD_K9, 3);
+    wlib_wd_set(l, WD_MULTI, reinterpret_cast<std::uint64_t>(bits));
+    wlib_wd_set(l, WD_ANCHOR, 1);
+    const std::uint64_t t = wlib_wd_alloc(WK_TABLE, "H\nr0\nr1", 0, 100, true);
+    wlib_wd_set(t, WD_K9, 3);
+    const std::uint64_t rh = wlib_row_h();
+    // Without the switch a drag extends the selection.
+    wlib_on_pointer_down(win, 10, 2 + rh / 2, 1);
+    EXPECT_EQ(wlib_captured(), l);
+    wlib_on_pointer_move(win, 10, 2 + 2 * rh + 1, 1);
+    EXPECT_EQ(wlib_wd_get(l, WD_VALUE), 2u);
+    EXPECT_EQ(wlib_tooltip_window(), WLIB_MAX_WINDOWS);
+    wlib_on_pointer_up(win, 10, 2 + 2 * rh + 1);
+    // With it: a tooltip with the anchor row's label, then a drop on the table.
+    wlib_set_row_drag(true);
+    wlib_on_pointer_down(win, 10, 2 + rh / 2, 1);
+    wlib_result_set(MAXWD, 0, 0, 0);
+    wlib_on_pointer_move(win, 10, 30, 1);
+    EXPECT_EQ(wlib_result_widget(), l);
+    EXPECT_EQ(wlib_result_kind(), WLIB_RESULT_DRAG);
+    EXPECT_EQ(wlib_result_value(), 1u);
+    const std::uint64_t tip = wlib_tooltip_window();
+    ASSERT_LT(tip, WLIB_MAX_WINDOWS);
+    EXPECT_EQ(k().window(wlib_win_handle(tip)).w, wlib_tooltip_width("beta"));
+    const std::uint64_t ty = 100 + rh + 5 + rh / 2;  // the table's first body row
+    wlib_on_pointer_move(win, 20, ty, 1);
+    EXPECT_EQ(wlib_hover_outline(), t);
+    k().set_drag(true);
+    wlib_on_pointer_up(win, 20, ty);
+    EXPECT_EQ(wlib_result_widget(), t);
+    EXPECT_EQ(wlib_result_kind(), WLIB_RESULT_DROP);
+    EXPECT_EQ(wlib_result_value(), 0u);
+    EXPECT_EQ(wlib_drop_x(), 20u);
+    EXPECT_EQ(wlib_drop_y(), ty);
+    EXPECT_EQ(wlib_tooltip_window(), WLIB_MAX_WINDOWS);
+    EXPECT_EQ(wlib_hover_outline(), MAXWD);
 }
 
 TEST_F(PointerTest, RowsItemsAndColumns) {

@@ -156,7 +156,8 @@ class RealFontTest : public WlibTest {
     bool copy_fonts() {
         const std::string dir = "/usr/share/fonts/truetype/dejavu/";
         const std::pair<const char*, const char*> files[] = {
-            {"DejaVuSans.ttf", "/lib/sans.ttf"}, {"DejaVuSansMono.ttf", "/lib/mono.ttf"},
+            {"DejaVuSans.ttf", "/lib/sans.ttf"},
+            {"DejaVuSansMono.ttf", "/lib/mono.ttf"},
             {"DejaVuSans-Bold.ttf", "/lib/bold.ttf"}};
         for (const auto& [from, to] : files) {
             std::error_code ec;
@@ -179,7 +180,8 @@ TEST_F(RealFontTest, StartUpRegistersTheFontEngine) {
     const GlyphSlot* v = gcache_slot(gcache_lookup(0, 15, 'V'));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(w, static_cast<std::uint64_t>((a->advance + gcache_kern(0, 15, 'A', 'V') + v->advance) >> 6));
+    EXPECT_EQ(w, static_cast<std::uint64_t>(
+                     (a->advance + gcache_kern(0, 15, 'A', 'V') + v->advance) >> 6));
     EXPECT_TRUE(calls_of(plat::K_GLYPH).empty());  // the kernel was not asked
     EXPECT_TRUE(calls_of(plat::K_KERN).empty());
     // A glyph far larger than the kernel's 2048 bytes comes whole from the source.
@@ -189,7 +191,8 @@ TEST_F(RealFontTest, StartUpRegistersTheFontEngine) {
     EXPECT_NE(big->pixels, nullptr);
     const auto font = lines("wlib: font ui px=15 asc=");
     ASSERT_EQ(font.size(), 1u);
-    EXPECT_EQ(font[0], "wlib: font ui px=15 asc=" + std::to_string(wlib_text_ascent(0, 15)) + " h=18");
+    EXPECT_EQ(font[0],
+              "wlib: font ui px=15 asc=" + std::to_string(wlib_text_ascent(0, 15)) + " h=18");
 }
 
 }  // namespace
