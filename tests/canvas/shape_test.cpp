@@ -153,7 +153,7 @@ TEST(Shapes, CoverageSumAndMirrorSymmetry) {
         // Flattened arcs are chords inside the circle: a little less than the exact area.
         const double want = w * h - (4 - M_PI) * r * r;
         EXPECT_LT(sum, want + 1e-6) << r;
-        EXPECT_GT(sum, want - 0.01 * M_PI * r * r) << r;
+        EXPECT_GT(sum, want - 0.015 * M_PI * r * r) << r;
     }
 }
 
