@@ -1,3 +1,5 @@
+#include "lib/glim/canvas/shape.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "fixture.h"
-#include "lib/glim/canvas/shape.h"
 #include "reference.h"
 
 namespace {
@@ -42,11 +43,13 @@ TEST(Shapes, FillAndStrokeMatchTheUnaliasedReference) {
         const double x = u(rng) * W - 10, y = u(rng) * H - 10;
         const double w = 1 + u(rng) * W, h = 1 + u(rng) * H, r = u(rng) * 20;
         const double g = iter % 2 ? 0.5 + u(rng) * 6 : 0;
-        const std::uint32_t colour = rng() % 3 ? (0xFF000000u | (rng() & 0xFFFFFF))
-                                               : static_cast<std::uint32_t>(rng());
+        const std::uint32_t colour =
+            rng() % 3 ? (0xFF000000u | (rng() & 0xFFFFFF)) : static_cast<std::uint32_t>(rng());
         ref::Surface s = reference_rrect(tc.get(), colour, x, y, w, h, r, g);
-        if (g > 0) shape_stroke_rrect(tp.get(), colour, x, y, w, h, r, g);
-        else shape_fill_rrect(tp.get(), colour, x, y, w, h, r);
+        if (g > 0)
+            shape_stroke_rrect(tp.get(), colour, x, y, w, h, r, g);
+        else
+            shape_fill_rrect(tp.get(), colour, x, y, w, h, r);
         ASSERT_TRUE(ref::same_pixels(tc.get(), s))
             << "iter " << iter << " " << x << "," << y << " " << w << "x" << h << " r " << r
             << " g " << g << " pixel " << ref::first_diff(tc.get(), s);
@@ -208,7 +211,7 @@ TEST(Shapes, SpotWorkedValues) {
     shape_spot_rrect(p2.get(), 0xFFFFFFFF, 2, 2, 20, 20, 6, 12.5, 12.5, 30, 30);
     EXPECT_EQ(c2.at(12, 12) >> 24, 255u);
     EXPECT_EQ(c2.at(17, 12) >> 24, 241u);  // d2 = 25 / 900
-    EXPECT_EQ(c2.at(2, 2), 0u);  // outside the rounded corner
+    EXPECT_EQ(c2.at(2, 2), 0u);            // outside the rounded corner
     EXPECT_EQ(c2.at(0, 12), 0u);
     // Non-positive radii draw nothing.
     TestCanvas c3(8, 8);
