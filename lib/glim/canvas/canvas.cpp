@@ -2,12 +2,14 @@
 
 #include <bit>
 #include <cstring>
+#include <cwchar>
 
 #include "lib/base/num.h"
 #include "lib/glim/canvas/raster.h"
 #include "platform/memory.h"
 
 static_assert(std::endian::native == std::endian::little, "pixel words are R, G, B, A in memory");
+static_assert(sizeof(wchar_t) == 4, "runs of pixel words are stored with wmemset");
 
 namespace {
 
@@ -32,6 +34,11 @@ void unmap_bytes(void* p, std::uint64_t n) {
     std::uint64_t len = 0;
     if (p == nullptr || n == 0 || !page_round(n, &len)) return;
     plat::sys_munmap(reinterpret_cast<plat::kword>(p), len);
+}
+
+// Stores a run of one pixel word.
+inline void store_run(std::uint32_t* p, std::uint64_t n, std::uint32_t word) {
+    if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(word), n);
 }
 
 inline std::uint32_t px_byte(std::uint32_t w, int i) {
@@ -83,6 +90,31 @@ inline std::uint32_t over_unit_word(std::uint32_t d, double r, double g, double 
                 canvas_unit_to_u8(v + px_byte(d, 3) / 255.0 * iv));
 }
 
+// The integer over at full coverage for a whole run: for each byte v = A s + (255 - A) d
+// rounded to v / 255 (half up), computed two bytes per lane pair. Equal neighbouring
+// destination words give the same result, so it is reused.
+void over_run(std::uint32_t* p, std::uint64_t n, std::uint32_t colour) {
+    const std::uint64_t a = canvas_argb_a(colour), ia = 255 - a;
+    const std::uint64_t src = canvas_opaque_word(colour);
+    const std::uint64_t m = 0xFF00FF;
+    const std::uint64_t srb = (src & m) * a + 0x800080, sga = ((src >> 8) & m) * a + 0x800080;
+    std::uint32_t last_in = ~*p, last_out = 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint32_t d = p[i];
+        if (d == last_in) {
+            p[i] = last_out;
+            continue;
+        }
+        std::uint64_t rb = srb + (d & m) * ia;
+        std::uint64_t ga = sga + ((d >> 8) & m) * ia;
+        rb = ((rb + ((rb >> 8) & m)) >> 8) & m;
+        ga = ((ga + ((ga >> 8) & m)) >> 8) & m;
+        last_in = d;
+        last_out = static_cast<std::uint32_t>(rb | ga << 8);
+        p[i] = last_out;
+    }
+}
+
 // One-entry memo of the translucent blend: same destination word and coverage give
 // the same result, since the blend is a pure function of them.
 struct BlendMemo {
@@ -112,13 +144,18 @@ struct Opaque {
 void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::uint64_t n,
                   std::uint32_t colour, const Opaque& op) {
     if (op.on) {
-        for (std::uint64_t i = 0; i < n; ++i) {
+        std::uint64_t i = 0;
+        while (i < n) {
             const double v = row[i];
             if (v >= CANVAS_FULL) {
-                dst[i] = op.word;
-            } else if (v > 0.0) {
-                dst[i] = over_unit_word(dst[i], op.r, op.g, op.b, v);
+                std::uint64_t j = i + 1;
+                while (j < n && row[j] >= CANVAS_FULL) ++j;
+                store_run(dst + i, j - i, op.word);
+                i = j;
+                continue;
             }
+            if (v > 0.0) dst[i] = over_unit_word(dst[i], op.r, op.g, op.b, v);
+            ++i;
         }
         return;
     }
@@ -138,7 +175,7 @@ void replay_at(const Canvas* c, std::uint32_t* dst, std::uint64_t base, const Sp
         std::uint32_t* e = dst + (runs->end[k] - base);
         const double v = runs->coverage[k];
         if (op.on && v >= CANVAS_FULL) {
-            for (; p < e; ++p) *p = op.word;
+            store_run(p, static_cast<std::uint64_t>(e - p), op.word);
         } else if (op.on) {
             for (; p < e; ++p) *p = over_unit_word(*p, op.r, op.g, op.b, v);
         } else {
@@ -372,8 +409,11 @@ void canvas_fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, dou
     const std::uint64_t W = c->width, H = c->height;
     const std::uint64_t cx0 = canvas_floor_index(W, x0), cx1 = canvas_ceil_index(W, x1);
     const std::uint64_t ry0 = canvas_floor_index(H, y0), ry1 = canvas_ceil_index(H, y1);
-    const bool fast =
-        canvas_argb_a(colour) == 255 && c->clip_mask[l] == nullptr && c->blend_mode == 0;
+    const std::uint32_t alpha = canvas_argb_a(colour);
+    if (alpha == 0) return;  // every blend of it leaves the pixel
+    // Full-coverage pixels of the interior are stored (opaque) or go through the integer
+    // over (translucent), which is what the per-pixel blend does at coverage 1.
+    const bool fast = c->clip_mask[l] == nullptr && c->blend_mode == 0;
     const std::uint64_t ix0 = canvas_ceil_index(W, x0), ix1 = canvas_floor_index(W, x1);
     const std::uint64_t iy0 = canvas_ceil_index(H, y0), iy1 = canvas_floor_index(H, y1);
     const std::uint32_t word = canvas_opaque_word(colour);
@@ -385,9 +425,11 @@ void canvas_fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, dou
         const bool run = fast && y >= iy0 && y < iy1 && ix1 > ix0;
         for (std::uint64_t x = cx0; x < cx1; ++x) {
             if (run && x == ix0) {
-                std::uint32_t* p = row + ix0;
-                std::uint32_t* e = row + ix1;
-                for (; p < e; ++p) *p = word;
+                if (alpha == 255) {
+                    store_run(row + ix0, ix1 - ix0, word);
+                } else {
+                    over_run(row + ix0, ix1 - ix0, colour);
+                }
                 x = ix1 - 1;
                 continue;
             }
@@ -489,6 +531,13 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
     for (std::int64_t y = by0; y < by1; ++y) {
         const std::int64_t Y = dy + y;
         if (Y < 0 || Y >= H) continue;
+        // The next row's edge pixels are read (partial coverage); fetch them early.
+        if (Y + 1 < H) {
+            const std::int64_t e0 = dx + bx0 > 0 ? dx + bx0 : 0;
+            const std::int64_t e1 = dx + bx1 - 1 < W ? dx + bx1 - 1 : W - 1;
+            __builtin_prefetch(c->pixels + (Y + 1) * W + e0, 1);
+            __builtin_prefetch(c->pixels + (Y + 1) * W + e1, 1);
+        }
         const std::uint64_t uy = static_cast<std::uint64_t>(y);
         const double* row = raster_row(r, uy);
         if (Y >= iy0 && Y < iy1) {
