@@ -1,4 +1,5 @@
 #include "lib/glim/canvas/raster.h"
+#include "lib/glim/canvas/shape.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,54 @@ TEST(Raster, Round) {
     EXPECT_EQ(raster_round(1e16), 0);
     EXPECT_EQ(raster_round(-1e16), 0);
     EXPECT_EQ(raster_round(8.9e15), 8900000000000000);
+}
+
+}  // namespace
+
+namespace {
+
+// Shapes of every kind in random order on one buffer: each one reads exactly as on a
+// fresh buffer, and after the clear that the next reset does, no cell is left set.
+TEST(Raster, ClearingLeavesNoStaleCellsAcrossShapes) {
+    std::mt19937_64 rng(4242);
+    std::uniform_real_distribution<double> u(0, 1);
+    TestRaster shared(120 * 120);
+    for (int iter = 0; iter < 200; ++iter) {
+        const std::uint64_t w = 4 + rng() % 100, h = 4 + rng() % 100;
+        const double x = u(rng) * w * 0.3, y = u(rng) * h * 0.3;
+        const double sw = 1 + u(rng) * w * 0.7, sh = 1 + u(rng) * h * 0.7, r = u(rng) * 15;
+        const int kind = static_cast<int>(rng() % 4);
+        auto draw = [&](Raster* ras) {
+            ASSERT_TRUE(raster_reset(ras, w, h, 0, 0));
+            std::uint64_t f = 0, e = 0;
+            shape_path_rrect(ras, x, y, sw, sh, r);
+            shape_rrect_flat_rows(&f, &e, x, y, sw, sh, r, 0);
+            if (kind == 1 && sw > 4 && sh > 4) {
+                shape_path_rrect_rev(ras, x + 2, y + 2, sw - 4, sh - 4, r > 2 ? r - 2 : 0);
+                std::uint64_t f2 = 0, e2 = 0;
+                shape_rrect_flat_rows(&f2, &e2, x + 2, y + 2, sw - 4, sh - 4, r > 2 ? r - 2 : 0, 0);
+                f = std::max(f, f2), e = std::min(e, e2);
+            }
+            if (kind == 2) raster_line_to(ras, x + sw / 2, 0, x + sw / 2, h);  // unclosed
+            if (kind == 3) {
+                raster_finish(ras);
+            } else {
+                raster_finish_flat(ras, f, e);
+            }
+        };
+        TestRaster fresh(120 * 120);
+        draw(shared.get());
+        draw(fresh.get());
+        for (std::uint64_t yy = 0; yy < h; ++yy)
+            for (std::uint64_t xx = 0; xx < w; ++xx)
+                ASSERT_EQ(raster_cov_at(shared.get(), xx, yy), raster_cov_at(fresh.get(), xx, yy))
+                    << "iter " << iter << " kind " << kind << " cell " << xx << "," << yy;
+        if (iter % 5 == 0) {
+            ASSERT_TRUE(raster_reset(shared.get(), 0, 0, 0, 0));
+            for (std::size_t i = 0; i < shared.cells.size(); ++i)
+                ASSERT_EQ(shared.cells[i], 0.0) << "iter " << iter << " cell " << i;
+        }
+    }
 }
 
 }  // namespace
