@@ -75,25 +75,25 @@ void bidi_resolve_sequence(BidiRun* run, std::uint64_t m, std::uint64_t start, s
 void bidi_brackets(BidiRun* run, std::uint64_t m, std::uint8_t embedding, std::uint8_t sos);
 
 // Class predicates and level steps.
-inline bool bidi_is_removed(std::uint8_t c) {
+constexpr bool bidi_is_removed(std::uint8_t c) {
     return c == BIDI_BN || (c >= BIDI_LRE && c <= BIDI_PDF);
 }
-inline bool bidi_is_isolate_open(std::uint8_t c) {
+constexpr bool bidi_is_isolate_open(std::uint8_t c) {
     return c >= BIDI_LRI && c <= BIDI_FSI;
 }
-inline bool bidi_is_neutral_or_isolate(std::uint8_t c) {
+constexpr bool bidi_is_neutral_or_isolate(std::uint8_t c) {
     return (c >= BIDI_B && c <= BIDI_ON) || (c >= BIDI_LRI && c <= BIDI_PDI);
 }
 // 0 for L; 1 for R, AL, EN, AN; 255 otherwise.
-inline std::uint8_t bidi_strong_dir(std::uint8_t c) {
+constexpr std::uint8_t bidi_strong_dir(std::uint8_t c) {
     if (c == BIDI_L) return 0;
     if (c == BIDI_R || c == BIDI_AL || c == BIDI_EN || c == BIDI_AN) return 1;
     return 255;
 }
-inline std::uint32_t bidi_next_odd(std::uint32_t level) {
+constexpr std::uint32_t bidi_next_odd(std::uint32_t level) {
     return (level + 1) | 1;
 }
-inline std::uint32_t bidi_next_even(std::uint32_t level) {
+constexpr std::uint32_t bidi_next_even(std::uint32_t level) {
     return (level + 2) & ~1u;
 }
 
