@@ -594,10 +594,16 @@ std::uint32_t bidi_resolve_paragraphs(BidiRun* run, std::uint32_t mode) {
     const UcdBlock* block = run->block;
     std::uint8_t* ic = run->initial;
     std::uint8_t* wc = run->classes;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const std::uint8_t c = ucd_bidi_class(block, run->cps[i]);
-        ic[i] = c;
-        wc[i] = c;
+    const std::uint32_t* cps = run->cps;
+    if (block == nullptr) {
+        std::memset(ic, BIDI_L, n);
+        std::memset(wc, BIDI_L, n);
+    } else {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const std::uint8_t c = ucd_bidi_class(block, cps[i]);
+            ic[i] = c;
+            wc[i] = c;
+        }
     }
     const bool separators = n > 0 && std::memchr(ic, BIDI_B, n) != nullptr;
     std::uint32_t result = 0;
