@@ -233,6 +233,29 @@ constexpr FastTable make_fast_table() {
 }
 constexpr FastTable FAST = make_fast_table();
 
+// Two regional indicators in a row: the answer for an even and an odd count before, when
+// the count is all the pair rules read (checked as the table is made).
+struct RiProbe : ProbeContext {
+    std::uint32_t count;
+    explicit constexpr RiProbe(std::uint32_t c) : count(c) {}
+    constexpr std::uint32_t ri_count() const { return count; }
+};
+struct RiTable {
+    std::uint8_t by_parity[2];
+};
+constexpr RiTable make_ri_table() {
+    RiTable t{};
+    for (std::uint32_t parity = 0; parity < 2; ++parity) {
+        RiProbe probe(parity);
+        const std::uint8_t r = pair_rules(LB_RI, LB_RI, probe);
+        t.by_parity[parity] = probe.read ? PAIR_NEEDS_CONTEXT : r;
+    }
+    return t;
+}
+constexpr RiTable RI_PAIRS = make_ri_table();
+static_assert(RI_PAIRS.by_parity[0] != PAIR_NEEDS_CONTEXT &&
+              RI_PAIRS.by_parity[1] != PAIR_NEEDS_CONTEXT);
+
 // Per class: bit 0 special as the current character, bit 1 special as the previous raw
 // class (both send the character through LB4 to LB10 one by one).
 struct ClassInfo {
@@ -456,7 +479,10 @@ void linebreak_analyse(const LineBreakTable* table, const std::uint8_t* data, st
             // unless the answer depends on more than the two classes.
             const std::uint32_t row = pick(prev == LB_SP, spaces_row, prev);
             action = FAST.at[row * FAST_COLUMNS + c];
-            if (action == PAIR_NEEDS_CONTEXT) action = context_pair(c);
+            if (action == PAIR_NEEDS_CONTEXT) {
+                action = (prev == LB_RI && c == LB_RI) ? RI_PAIRS.by_parity[ri_count & 1]
+                                                       : context_pair(c);
+            }
         } else if (prev_raw == LB_BK) {
             action = LB_REQUIRED;  // LB4
         } else if (prev_raw == LB_CR) {
