@@ -23,8 +23,15 @@ struct A11yRecord {
     char desc[32];
 };
 static_assert(sizeof(A11yRecord) == 96);
+static_assert(offsetof(A11yRecord, role) == 0);
+static_assert(offsetof(A11yRecord, flags) == 1);
+static_assert(offsetof(A11yRecord, window) == 2);
+static_assert(offsetof(A11yRecord, owner) == 3);
+static_assert(offsetof(A11yRecord, reserved) == 4);
 static_assert(offsetof(A11yRecord, id) == 6);
 static_assert(offsetof(A11yRecord, x) == 8);
+static_assert(offsetof(A11yRecord, y) == 10);
+static_assert(offsetof(A11yRecord, w) == 12);
 static_assert(offsetof(A11yRecord, h) == 14);
 static_assert(offsetof(A11yRecord, value) == 16);
 static_assert(offsetof(A11yRecord, name) == 24);

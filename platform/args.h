@@ -2,6 +2,7 @@
 // then that many pointers to NUL-terminated words, the program's own path first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/kcall.h"
@@ -14,6 +15,7 @@ struct ArgBlock {
     std::uint64_t count;  // followed by `count` word pointers
 };
 static_assert(sizeof(ArgBlock) == 8);
+static_assert(offsetof(ArgBlock, count) == 0);
 
 // Word i of a block; null for an absent block or i >= count.
 inline const char* arg_word(const ArgBlock* b, std::uint64_t i) noexcept {

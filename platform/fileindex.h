@@ -20,8 +20,13 @@ struct FileEntry {
     std::uint8_t unused2[8];
 };
 static_assert(sizeof(FileEntry) == 64);
+static_assert(offsetof(FileEntry, id) == 0);
+static_assert(offsetof(FileEntry, parent) == 8);
+static_assert(offsetof(FileEntry, third) == 16);
 static_assert(offsetof(FileEntry, kind) == 24);
+static_assert(offsetof(FileEntry, unused1) == 25);
 static_assert(offsetof(FileEntry, name) == 32);
+static_assert(offsetof(FileEntry, unused2) == 56);
 
 constexpr kword FIDX_BATCH_MAX = 63;
 // Fills up to n records, advances *cursor, answers the count (0: no more).

@@ -48,6 +48,8 @@ struct Dirent64 {
     std::uint8_t type;
     char name[1];  // NUL-terminated, record padded to 8 bytes
 };
+static_assert(offsetof(Dirent64, ino) == 0);
+static_assert(offsetof(Dirent64, off) == 8);
 static_assert(offsetof(Dirent64, reclen) == 16);
 static_assert(offsetof(Dirent64, type) == 18);
 static_assert(offsetof(Dirent64, name) == 19);

@@ -19,7 +19,12 @@ struct GlyphBitmapHeader {
     std::uint64_t bytes;    // coverage byte count
 };
 static_assert(sizeof(GlyphBitmapHeader) == 48);
+static_assert(offsetof(GlyphBitmapHeader, width) == 0);
+static_assert(offsetof(GlyphBitmapHeader, height) == 8);
+static_assert(offsetof(GlyphBitmapHeader, left) == 16);
+static_assert(offsetof(GlyphBitmapHeader, top) == 24);
 static_assert(offsetof(GlyphBitmapHeader, advance) == 32);
+static_assert(offsetof(GlyphBitmapHeader, bytes) == 40);
 
 constexpr std::size_t GLYPH_SERVICE_CAP = 2048;
 

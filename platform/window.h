@@ -2,6 +2,7 @@
 // strip copies and the pointer shape.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/kcall.h"
@@ -15,6 +16,8 @@ struct WlibOsEvent {
     std::uint64_t payload;
 };
 static_assert(sizeof(WlibOsEvent) == 16);
+static_assert(offsetof(WlibOsEvent, type) == 0);
+static_assert(offsetof(WlibOsEvent, payload) == 8);
 
 enum OsEventType : std::uint64_t {
     EV_KEY = 1,
@@ -59,6 +62,17 @@ enum WinSetting : kword {
     S_FLAG4 = 4,
     S_POSITION = 6,
 };
+
+// Shared pixel buffers: w x h u32 pixels 0x00RRGGBB, stride = the window width,
+// w x h x 4 bytes in a memory file both sides map. The client makes one only for windows
+// of at least SHM_MIN_W x SHM_MIN_H, passes its descriptor + 1 to K_WIN_CREATE (the
+// descriptor itself to K_WIN_SWAP_BUFFER), closes its descriptor right after the call,
+// and keeps the buffer only while query Q_SHARED_OK answers 1. The service shows
+// nothing of the buffer until a rectangle is presented; presents are clipped to the
+// size the buffer was handed over with. A top byte of PX_KEEP_OPAQUE marks a pixel to
+// be shown opaque on a translucent window.
+constexpr kword SHM_MIN_W = 32, SHM_MIN_H = 16;
+constexpr std::uint32_t PX_KEEP_OPAQUE = 0x01000000;
 
 // Create a window; fd_plus1 is a memory-file descriptor + 1, or 0 for none.
 inline kres win_create(kword x, kword y, kword w, kword h, const char* title,

@@ -4,10 +4,24 @@
 # root, so the fonts are copied).
 #   tools/make-root.sh <source root> <target root>
 set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: tools/make-root.sh <source root> <target root>" >&2
+  exit 2
+fi
 src=$1
 dst=$2
+case "$(realpath -m "$dst")" in
+  / | /etc* | /usr* | /bin* | /sbin* | /lib* | /boot* | /proc* | /sys* | /dev* | /home | /root | /tmp | /var | /run)
+    echo "make-root: refusing to assemble a root at $dst" >&2
+    exit 2
+    ;;
+esac
 mkdir -p "$dst"
-cp -a "$src"/. "$dst"/
+if [ -d "$src" ]; then
+  cp -a "$src"/. "$dst"/
+else
+  echo "make-root: $src not found; the root holds fonts only" >&2
+fi
 mkdir -p "$dst/lib"
 font() {
   local from=$1 to=$2

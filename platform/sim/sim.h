@@ -32,24 +32,40 @@ struct Config {
     Glyph glyph = Glyph::Boxes;
     Frontend frontend = Frontend::None;
     std::uint32_t screen_w = 1280, screen_h = 800, scale = 1;
-    std::vector<Head> heads;         // empty: one head covering the screen
+    std::vector<Head> heads;  // empty: one head covering the screen
     std::uint32_t current_head = 0;
     std::uint64_t uid = 1000, euid = 1000, ruid = 1000;  // 1870/8, geteuid, getuid
     std::int64_t netview_default = 0;
-    std::uint32_t wall_hour = 12, wall_minute = 0;       // zone-less wall clock
-    std::uint32_t taskbar_h = 0;     // 0: read /etc/taskbar.conf of the root (design units)
-    std::uint32_t client_dx = 0, client_dy = 0;          // queries 16/17
-    std::string index_dir;           // Kelvra path of a directory walked into the file index
-    bool shared_buffers = true;      // window service accepts shared buffers (query 30)
-    bool focus_new_windows = true;   // a new visible window becomes active
-    bool apply_signals = false;      // really apply rt_sigaction (product binary only)
+    std::uint32_t wall_hour = 12, wall_minute = 0;  // zone-less wall clock
+    std::uint32_t taskbar_h = 0;  // 0: read /etc/taskbar.conf of the root (design units)
+    std::uint32_t client_dx = 0, client_dy = 0;  // queries 16/17
+    std::string index_dir;          // Kelvra path of a directory walked into the file index
+    bool shared_buffers = true;     // window service accepts shared buffers (query 30)
+    bool focus_new_windows = true;  // a new visible window becomes active
+    bool apply_signals = false;     // really apply rt_sigaction (product binary only)
     bool high_contrast = false, a11y_listener = false;
-    std::string out_dir;             // host directory for outputs; empty: none written
-    std::string script;              // host path of a line script (headless front-end)
-    std::uint64_t max_ms = 600000;   // watchdog: virtual ms before a forced close
+    std::string out_dir;            // host directory for outputs; empty: none written
+    std::string script;             // host path of a line script (headless front-end)
+    std::uint64_t max_ms = 600000;  // watchdog: virtual ms before a forced close
     std::uint64_t max_steps = 2000000;
-    std::int64_t fixed_pid = 0;      // 0: the real pid
+    std::int64_t fixed_pid = 0;  // 0: the real pid
+    // Further knobs.
+    std::string script_text;         // script given inline (tests); used when script is empty
+    bool resolver_walk = false;      // resolve paths by the clamped walk even where openat2 exists
+    std::uint64_t caret_forced = 0;  // answer of window query 10
+    bool log_all = false;            // calls.jsonl also lists clock calls, queries and empty polls
+    std::size_t log_cap = 200000;    // in-memory call log: oldest records dropped beyond this
+    std::uint64_t yield_us = 100;    // virtual time a sched_yield costs
+    // Virtual time each window-system step costs, so a program that never sleeps (a
+    // running animation) still sees its clock move. The runtime entry sets 1000.
+    std::uint64_t step_us = 0;
+    bool echo_stdout = true;      // program writes to fd 1 also reach the host's stdout
+    bool wall_from_host = false;  // hour and minute from the host's UTC clock
 };
+
+// True when a host directory may serve as the system root: it exists, is a directory,
+// and is neither "/" nor a host system directory. Otherwise false with a message.
+bool check_root(const std::string& root, std::string* err);
 
 // Reads KELVRA_* settings (and the KELVRA_SIM key=value file) into a Config.
 // Returns false with a message in *err for an unknown key, a bad value, or a root
@@ -70,6 +86,7 @@ struct SpawnRecord {
     std::vector<std::string> argv;
     bool elevated;
     kres result;
+    std::string via;  // run mode: "netview <mode word>" or "elevate" when emulated
 };
 struct DocRecord {
     std::string path;
@@ -112,15 +129,36 @@ struct IndexEntry {
     std::string name;  // up to 24 bytes are kept
 };
 
-enum class Key { Enter, Esc, Up, Down, Left, Right, Home, End, Del, Bs, Tab, ShiftTab, CtrlA,
-                 CtrlC, CtrlX, CtrlV, PageUp, PageDown };
+enum class Key {
+    Enter,
+    Esc,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    Del,
+    Bs,
+    Tab,
+    ShiftTab,
+    CtrlA,
+    CtrlC,
+    CtrlX,
+    CtrlV,
+    PageUp,
+    PageDown
+};
 
 class Kernel {
-public:
+  public:
     // Installs the simulated kernel with a fresh state; returns it.
     static Kernel& install(const Config& cfg);
     // The installed kernel, or null.
     static Kernel* current();
+    // Removes the kernel: calls then answer as before any install (memory calls and
+    // writes to fd 1 and 2 only).
+    static void uninstall();
 
     const Config& config() const;
 
@@ -137,8 +175,18 @@ public:
     void short_reads(const std::string& path_glob, std::size_t max_bytes);
     // Page allocator: after `after_n` further successful allocations, fail `times` times.
     void fail_alloc(int after_n, int times = 1);
+    // Calls of nr (and, when arg >= 0, whose argument word `arg` equals value): the first
+    // skip_n pass, then `times` answer err (-1: every one from then on).
+    void fail_call(std::uint32_t nr, kres err, int skip_n = 0, int times = 1, int arg = -1,
+                   kword value = 0);
     // Called once per window-system step (the first event poll of a step).
     void on_step(std::function<void(Kernel&)> fn);
+    // Called after every present or strip copy with the window and its changed rectangle
+    // (window coordinates); front-ends use it to refresh what they show.
+    void on_present(std::function<void(Kernel&, kword, int, int, int, int)> fn);
+    // Memory a test owns (stack or heap records) counts as program memory.
+    void register_memory(const void* p, std::size_t n);
+    void unregister_memory(const void* p);
 
     // Input to a window (handle 0: the active app window, else the first window).
     void key_bytes(kword h, const std::string& bytes);
@@ -183,6 +231,11 @@ public:
     std::vector<int> open_fds() const;  // descriptors the program opened and not closed
     std::uint64_t steps() const;        // window-system steps seen so far
     bool watchdog_fired() const;
+    bool root_ok() const;             // the root was accepted and opened
+    std::string stdout_text() const;  // everything the program wrote to fd 1
+    void clear_stdout();
+    std::uint64_t a11y_uploads() const;  // completed accessibility uploads
+    std::size_t script_left() const;     // script lines not yet run
 
     // Host path of a Kelvra path inside the root (for tests that check files).
     std::string host_path(const std::string& kelvra_path) const;
@@ -190,12 +243,14 @@ public:
     Kernel(const Kernel&) = delete;
     Kernel& operator=(const Kernel&) = delete;
 
-private:
+  private:
     Kernel() = default;
 };
 
 // Writes an image as PNG (no compression library needed).
 bool write_png(const std::string& host_path, const Image& img);
+// The PNG bytes of an image (8-bit RGB, stored deflate blocks).
+std::vector<std::uint8_t> png_encode(const Image& img);
 
 // Runtime entry support: reads the environment, installs the kernel, builds the
 // argument block. Returns false (message on stderr) when the program must not start.

@@ -1,0 +1,512 @@
+#include "lib/glim/canvas/canvas.h"
+
+#include <bit>
+#include <cstring>
+
+#include "lib/base/num.h"
+#include "lib/glim/canvas/raster.h"
+#include "platform/memory.h"
+
+static_assert(std::endian::native == std::endian::little, "pixel words are R, G, B, A in memory");
+
+namespace {
+
+constexpr std::uint64_t PAGE = 4096;
+
+// Bytes of a mapping of n bytes in whole pages; false when that does not fit.
+bool page_round(std::uint64_t n, std::uint64_t* out) {
+    std::uint64_t t = 0;
+    if (!num_add_size(n, PAGE - 1, &t)) return false;
+    *out = t & ~(PAGE - 1);
+    return true;
+}
+
+void* map_bytes(std::uint64_t n) {
+    std::uint64_t len = 0;
+    if (n == 0 || !page_round(n, &len)) return nullptr;
+    const plat::kres r = plat::sys_mmap_anon(len);
+    return plat::is_err(r) || r == 0 ? nullptr : reinterpret_cast<void*>(r);
+}
+
+void unmap_bytes(void* p, std::uint64_t n) {
+    std::uint64_t len = 0;
+    if (p == nullptr || n == 0 || !page_round(n, &len)) return;
+    plat::sys_munmap(reinterpret_cast<plat::kword>(p), len);
+}
+
+inline std::uint32_t px_byte(std::uint32_t w, int i) {
+    return (w >> (8 * i)) & 0xFF;
+}
+
+inline std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+// Steps 3 to 5 of the single-pixel blend, with the coverage as given.
+inline void blend_float(const Canvas* c, std::uint32_t* px, std::uint32_t colour, double f) {
+    const double a = canvas_argb_a(colour) / 255.0 * f;
+    if (!(a > 0.0)) return;
+    const std::uint32_t d = *px;
+    const double dr = px_byte(d, 0) / 255.0, dg = px_byte(d, 1) / 255.0, db = px_byte(d, 2) / 255.0,
+                 da = px_byte(d, 3) / 255.0;
+    double sr = canvas_argb_r(colour) / 255.0, sg = canvas_argb_g(colour) / 255.0,
+           sb = canvas_argb_b(colour) / 255.0;
+    if (c->blend_mode != 0 && da > 0.0) {
+        const std::uint32_t m = c->blend_mode;
+        sr = (1.0 - da) * sr + da * canvas_blend_fn(m, sr, dr / da);
+        sg = (1.0 - da) * sg + da * canvas_blend_fn(m, sg, dg / da);
+        sb = (1.0 - da) * sb + da * canvas_blend_fn(m, sb, db / da);
+    }
+    const double ia = 1.0 - a;
+    *px = pack(canvas_unit_to_u8(sr * a + dr * ia), canvas_unit_to_u8(sg * a + dg * ia),
+               canvas_unit_to_u8(sb * a + db * ia), canvas_unit_to_u8(a + da * ia));
+}
+
+inline double clip_cov_at(const Canvas* c, std::uint64_t x, std::uint64_t y) {
+    const std::uint64_t l = c->clip_level;
+    const double fx = static_cast<double>(x), fy = static_cast<double>(y);
+    const double ox = canvas_span_overlap(fx, fx + 1.0, c->clip_x0[l], c->clip_x1[l]);
+    if (ox <= 0.0) return 0.0;
+    const double oy = canvas_span_overlap(fy, fy + 1.0, c->clip_y0[l], c->clip_y1[l]);
+    if (oy <= 0.0) return 0.0;
+    double v = ox * oy;
+    if (c->clip_mask[l] != nullptr) v = v * (c->clip_mask[l][y * c->width + x] / 255.0);
+    return v;
+}
+
+// The opaque partial-coverage blend (mode 0, alpha 255).
+inline std::uint32_t over_unit_word(std::uint32_t d, double r, double g, double b, double v) {
+    const double iv = 1.0 - v;
+    return pack(canvas_unit_to_u8(r * v + px_byte(d, 0) / 255.0 * iv),
+                canvas_unit_to_u8(g * v + px_byte(d, 1) / 255.0 * iv),
+                canvas_unit_to_u8(b * v + px_byte(d, 2) / 255.0 * iv),
+                canvas_unit_to_u8(v + px_byte(d, 3) / 255.0 * iv));
+}
+
+// One-entry memo of the translucent blend: same destination word and coverage give
+// the same result, since the blend is a pure function of them.
+struct BlendMemo {
+    std::uint32_t in = 0, out = 0;
+    double cov = -1.0;
+};
+
+inline void blend_memo(const Canvas* c, std::uint32_t* px, std::uint32_t colour, double v,
+                       BlendMemo* m) {
+    if (*px == m->in && v == m->cov) {
+        *px = m->out;
+        return;
+    }
+    m->in = *px;
+    m->cov = v;
+    canvas_blend_px(c, px, colour, v);
+    m->out = *px;
+}
+
+struct Opaque {
+    bool on;
+    std::uint32_t word;
+    double r, g, b;
+};
+
+// Columns [0, n) of dst against coverage row[0, n).
+void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::uint64_t n,
+                  std::uint32_t colour, const Opaque& op) {
+    if (op.on) {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const double v = row[i];
+            if (v >= CANVAS_FULL) {
+                dst[i] = op.word;
+            } else if (v > 0.0) {
+                dst[i] = over_unit_word(dst[i], op.r, op.g, op.b, v);
+            }
+        }
+        return;
+    }
+    BlendMemo m;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const double v = row[i];
+        if (v > 0.0) blend_memo(c, dst + i, colour, v, &m);
+    }
+}
+
+// Replays runs whose columns count from base (dst points at column base).
+void replay_at(const Canvas* c, std::uint32_t* dst, std::uint64_t base, const SpanRuns* runs,
+               std::uint32_t colour, const Opaque& op) {
+    BlendMemo m;
+    for (std::uint64_t k = 0; k < runs->count; ++k) {
+        std::uint32_t* p = dst + (runs->start[k] - base);
+        std::uint32_t* e = dst + (runs->end[k] - base);
+        const double v = runs->coverage[k];
+        if (op.on && v >= CANVAS_FULL) {
+            for (; p < e; ++p) *p = op.word;
+        } else if (op.on) {
+            for (; p < e; ++p) *p = over_unit_word(*p, op.r, op.g, op.b, v);
+        } else {
+            for (; p < e; ++p) blend_memo(c, p, colour, v, &m);
+        }
+    }
+}
+
+Opaque opaque_of(const Canvas* c, std::uint32_t colour) {
+    Opaque op;
+    op.on = canvas_argb_a(colour) == 255 && c->blend_mode == 0;
+    op.word = canvas_opaque_word(colour);
+    op.r = canvas_argb_r(colour) / 255.0;
+    op.g = canvas_argb_g(colour) / 255.0;
+    op.b = canvas_argb_b(colour) / 255.0;
+    return op;
+}
+
+}  // namespace
+
+Canvas* canvas_clear_record(Canvas* c) {
+    std::memset(c, 0, sizeof *c);
+    return c;
+}
+
+bool canvas_alloc(Canvas* c, std::uint64_t width, std::uint64_t height) {
+    std::uint64_t bytes = 0;
+    const bool fits = num_mul_size3(width, height, 4, &bytes);
+    c->width = width;
+    c->height = height;
+    c->byte_size = fits ? bytes : 0;
+    c->pixels = fits ? static_cast<std::uint32_t*>(map_bytes(bytes)) : nullptr;
+    c->clip_level = 0;
+    c->clip_overflow = 0;
+    c->blend_mode = 0;
+    c->clip_x0[0] = 0.0;
+    c->clip_y0[0] = 0.0;
+    c->clip_x1[0] = static_cast<double>(width);
+    c->clip_y1[0] = static_cast<double>(height);
+    c->clip_mask[0] = nullptr;
+    c->valid = c->pixels != nullptr ? 1 : 0;
+    return c->valid != 0;
+}
+
+void canvas_free(Canvas* c) {
+    const std::uint64_t mask_bytes = c->width * c->height;
+    for (std::uint64_t l = 0; l <= c->clip_level && l < CANVAS_CLIP_LEVELS; ++l) {
+        unmap_bytes(c->clip_mask[l], mask_bytes);
+        c->clip_mask[l] = nullptr;
+    }
+    unmap_bytes(c->pixels, c->byte_size);
+    c->pixels = nullptr;
+    c->valid = 0;
+}
+
+std::uint64_t canvas_valid(const Canvas* c) {
+    return c->valid;
+}
+std::uint64_t canvas_width(const Canvas* c) {
+    return c->width;
+}
+std::uint64_t canvas_height(const Canvas* c) {
+    return c->height;
+}
+std::uint32_t* canvas_pixels(const Canvas* c) {
+    return c->pixels;
+}
+void canvas_set_gpu(Canvas* c, GpuContext* ctx) {
+    c->gpu = ctx;
+}
+GpuContext* canvas_gpu(const Canvas* c) {
+    return c->gpu;
+}
+
+void canvas_blend_px(const Canvas* c, std::uint32_t* px, std::uint32_t colour, double cov) {
+    if (!(cov > 0.0)) return;
+    if (cov > 1.0) cov = 1.0;
+    if (cov >= CANVAS_FULL && c->blend_mode == 0) {
+        const std::uint32_t a = canvas_argb_a(colour);
+        if (a == 255) {
+            *px = canvas_opaque_word(colour);
+        } else if (a != 0) {
+            canvas_over_u8(px, colour);
+        }
+        return;
+    }
+    blend_float(c, px, colour, cov);
+}
+
+void canvas_over_u8(std::uint32_t* px, std::uint32_t colour) {
+    const std::uint32_t a = canvas_argb_a(colour), ia = 255 - a, d = *px;
+    const std::uint32_t r = ((a * canvas_argb_r(colour) + ia * px_byte(d, 0)) * 2 + 255) / 510;
+    const std::uint32_t g = ((a * canvas_argb_g(colour) + ia * px_byte(d, 1)) * 2 + 255) / 510;
+    const std::uint32_t b = ((a * canvas_argb_b(colour) + ia * px_byte(d, 2)) * 2 + 255) / 510;
+    const std::uint32_t al = ((a * 255 + ia * px_byte(d, 3)) * 2 + 255) / 510;
+    *px = pack(r, g, b, al);
+}
+
+double canvas_blend_fn(std::uint32_t mode, double s, double b) {
+    switch (mode) {
+        case 1:
+            return s * b;
+        case 2:
+            return s + b - s * b;
+        case 3:
+            return b <= 0.5 ? 2.0 * s * b : 1.0 - 2.0 * (1.0 - s) * (1.0 - b);
+        case 4:
+            return s < b ? s : b;
+        case 5:
+            return s > b ? s : b;
+        case 6:
+            return s > b ? s - b : b - s;
+        case 7:
+            return s + b - 2.0 * s * b;
+        default:
+            return s;
+    }
+}
+
+void canvas_put_px(const Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
+                   double cov) {
+    if (c == nullptr || c->valid == 0 || x >= c->width || y >= c->height) return;
+    if (gpu_of_canvas(c) != nullptr) return;
+    canvas_blend_px(c, c->pixels + y * c->width + x, colour, cov * clip_cov_at(c, x, y));
+}
+
+void canvas_put_px_masked(const Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
+                          double cov) {
+    const std::uint8_t* mask = c->clip_mask[c->clip_level];
+    if (mask != nullptr) cov = cov * (mask[y * c->width + x] / 255.0);
+    if (!(cov > 0.0)) return;
+    canvas_blend_cov(c, x, y, colour, cov);
+}
+
+void canvas_blend_cov(const Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
+                      double cov) {
+    const double a = canvas_argb_a(colour) / 255.0 * cov;
+    if (!(a > 0.0)) return;
+    std::uint32_t* px = c->pixels + y * c->width + x;
+    if (cov >= CANVAS_FULL && cov <= 1.0 && c->blend_mode == 0) {
+        canvas_over_u8(px, colour);
+        return;
+    }
+    blend_float(c, px, colour, cov);
+}
+
+double canvas_clip_x0(const Canvas* c) {
+    return c->clip_x0[c->clip_level];
+}
+double canvas_clip_y0(const Canvas* c) {
+    return c->clip_y0[c->clip_level];
+}
+double canvas_clip_x1(const Canvas* c) {
+    return c->clip_x1[c->clip_level];
+}
+double canvas_clip_y1(const Canvas* c) {
+    return c->clip_y1[c->clip_level];
+}
+
+double canvas_clip_cov(const Canvas* c, std::uint64_t x, std::uint64_t y) {
+    return clip_cov_at(c, x, y);
+}
+
+double canvas_span_overlap(double a0, double a1, double b0, double b1) {
+    const double lo = a0 > b0 ? a0 : b0;
+    const double hi = a1 < b1 ? a1 : b1;
+    const double d = hi - lo;
+    return d > 0.0 ? d : 0.0;
+}
+
+bool canvas_push_clip(Canvas* c, double x0, double y0, double x1, double y1) {
+    const std::uint64_t l = c->clip_level;
+    if (l + 1 >= CANVAS_CLIP_LEVELS) {
+        ++c->clip_overflow;
+        return false;
+    }
+    const std::uint64_t n = l + 1;
+    // A NaN edge keeps the current one (the comparisons fail).
+    c->clip_x0[n] = x0 > c->clip_x0[l] ? x0 : c->clip_x0[l];
+    c->clip_y0[n] = y0 > c->clip_y0[l] ? y0 : c->clip_y0[l];
+    c->clip_x1[n] = x1 < c->clip_x1[l] ? x1 : c->clip_x1[l];
+    c->clip_y1[n] = y1 < c->clip_y1[l] ? y1 : c->clip_y1[l];
+    c->clip_mask[n] = nullptr;
+    if (c->clip_mask[l] != nullptr) {
+        const std::uint64_t bytes = c->width * c->height;
+        auto* copy = static_cast<std::uint8_t*>(map_bytes(bytes));
+        if (copy != nullptr) {
+            std::memcpy(copy, c->clip_mask[l], bytes);
+            c->clip_mask[n] = copy;
+        }
+    }
+    c->clip_level = n;
+    return true;
+}
+
+void canvas_pop_clip(Canvas* c) {
+    if (c->clip_overflow > 0) {
+        --c->clip_overflow;
+        return;
+    }
+    const std::uint64_t l = c->clip_level;
+    if (l == 0) return;
+    unmap_bytes(c->clip_mask[l], c->width * c->height);
+    c->clip_mask[l] = nullptr;
+    c->clip_level = l - 1;
+}
+
+std::uint64_t canvas_floor_index(std::uint64_t limit, double v) {
+    if (!(v > 0.0)) return 0;
+    const std::uint64_t i = num_f64_to_u64(v);
+    return i < limit ? i : limit;
+}
+
+std::uint64_t canvas_ceil_index(std::uint64_t limit, double v) {
+    if (!(v > 0.0)) return 0;
+    const std::uint64_t i = num_f64_to_u64(v + 0.9999999);
+    return i < limit ? i : limit;
+}
+
+void canvas_fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1, double y1) {
+    if (c == nullptr || c->valid == 0) return;
+    // Also refuses NaN edges.
+    if (!(x0 < x1) || !(y0 < y1)) return;
+    if (gpu_of_canvas(c) != nullptr) return;
+    const std::uint64_t l = c->clip_level;
+    if (c->clip_x0[l] > x0) x0 = c->clip_x0[l];
+    if (c->clip_y0[l] > y0) y0 = c->clip_y0[l];
+    if (c->clip_x1[l] < x1) x1 = c->clip_x1[l];
+    if (c->clip_y1[l] < y1) y1 = c->clip_y1[l];
+    if (!(x0 < x1) || !(y0 < y1)) return;
+    const std::uint64_t W = c->width, H = c->height;
+    const std::uint64_t cx0 = canvas_floor_index(W, x0), cx1 = canvas_ceil_index(W, x1);
+    const std::uint64_t ry0 = canvas_floor_index(H, y0), ry1 = canvas_ceil_index(H, y1);
+    const bool fast =
+        canvas_argb_a(colour) == 255 && c->clip_mask[l] == nullptr && c->blend_mode == 0;
+    const std::uint64_t ix0 = canvas_ceil_index(W, x0), ix1 = canvas_floor_index(W, x1);
+    const std::uint64_t iy0 = canvas_ceil_index(H, y0), iy1 = canvas_floor_index(H, y1);
+    const std::uint32_t word = canvas_opaque_word(colour);
+    for (std::uint64_t y = ry0; y < ry1; ++y) {
+        const double fy = static_cast<double>(y);
+        const double oy = canvas_span_overlap(fy, fy + 1.0, y0, y1);
+        if (oy <= 0.0) continue;
+        std::uint32_t* row = c->pixels + y * W;
+        const bool run = fast && y >= iy0 && y < iy1 && ix1 > ix0;
+        for (std::uint64_t x = cx0; x < cx1; ++x) {
+            if (run && x == ix0) {
+                std::uint32_t* p = row + ix0;
+                std::uint32_t* e = row + ix1;
+                for (; p < e; ++p) *p = word;
+                x = ix1 - 1;
+                continue;
+            }
+            const double fx = static_cast<double>(x);
+            const double ox = canvas_span_overlap(fx, fx + 1.0, x0, x1);
+            if (ox <= 0.0) continue;
+            canvas_put_px_masked(c, x, y, colour, ox * oy);
+        }
+    }
+}
+
+void canvas_over_unit(std::uint32_t* px, double r, double g, double b, double cov) {
+    *px = over_unit_word(*px, r, g, b, cov);
+}
+
+void canvas_blend_row(const Canvas* c, std::uint32_t* dst, const double* row, std::uint64_t from,
+                      std::uint64_t to, std::uint32_t colour, std::uint32_t opaque_word,
+                      bool opaque) {
+    if (to <= from) return;
+    Opaque op = opaque_of(c, colour);
+    op.on = opaque;
+    op.word = opaque_word;
+    blend_row_at(c, dst + from, row + from, to - from, colour, op);
+}
+
+void canvas_runs_record(SpanRuns* runs, const double* row, std::uint64_t from, std::uint64_t to,
+                        bool opaque) {
+    runs->count = 0;
+    std::uint64_t i = from;
+    while (i < to) {
+        const double v = row[i];
+        if (v <= 0.0) {
+            ++i;
+            continue;
+        }
+        if (runs->count == CANVAS_RUNS_MAX) {
+            runs->count = CANVAS_RUNS_MAX + 1;
+            return;
+        }
+        std::uint64_t j = i + 1;
+        if (opaque && v >= CANVAS_FULL) {
+            while (j < to && row[j] >= CANVAS_FULL) ++j;
+        } else {
+            while (j < to && row[j] == v) ++j;
+        }
+        const std::uint64_t k = runs->count++;
+        runs->start[k] = static_cast<std::uint32_t>(i);
+        runs->end[k] = static_cast<std::uint32_t>(j);
+        runs->coverage[k] = v;
+        i = j;
+    }
+}
+
+void canvas_runs_replay(const Canvas* c, std::uint32_t* dst, const SpanRuns* runs,
+                        std::uint32_t colour, std::uint32_t opaque_word, bool opaque) {
+    if (runs->count > CANVAS_RUNS_MAX) return;
+    Opaque op = opaque_of(c, colour);
+    op.on = opaque;
+    op.word = opaque_word;
+    replay_at(c, dst, 0, runs, colour, op);
+}
+
+void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int64_t dy,
+                          std::uint32_t colour) {
+    if (c == nullptr || r == nullptr || c->valid == 0) return;
+    if (gpu_of_canvas(c) != nullptr) return;
+    const std::int64_t bx0 = static_cast<std::int64_t>(raster_box_x0(r));
+    const std::int64_t by0 = static_cast<std::int64_t>(raster_box_y0(r));
+    const std::int64_t bx1 = static_cast<std::int64_t>(raster_box_x1(r));
+    const std::int64_t by1 = static_cast<std::int64_t>(raster_box_y1(r));
+    if (bx1 <= bx0 || by1 <= by0) return;
+    const std::uint64_t l = c->clip_level;
+    const std::int64_t W = static_cast<std::int64_t>(c->width);
+    const std::int64_t H = static_cast<std::int64_t>(c->height);
+    std::int64_t ix0 = 0, ix1 = 0, iy0 = 0, iy1 = 0;
+    if (c->clip_mask[l] == nullptr) {
+        ix0 = static_cast<std::int64_t>(canvas_ceil_index(c->width, c->clip_x0[l]));
+        ix1 = static_cast<std::int64_t>(canvas_floor_index(c->width, c->clip_x1[l]));
+        iy0 = static_cast<std::int64_t>(canvas_ceil_index(c->height, c->clip_y0[l]));
+        iy1 = static_cast<std::int64_t>(canvas_floor_index(c->height, c->clip_y1[l]));
+    }
+    const Opaque op = opaque_of(c, colour);
+    SpanRuns runs;
+    runs.count = CANVAS_RUNS_MAX + 1;
+    // Middle columns (raster coordinates) lie in the inner region, where clip coverage is 1.
+    std::int64_t lo = ix0 - dx > bx0 ? ix0 - dx : bx0;
+    if (lo > bx1) lo = bx1;
+    std::int64_t hi = ix1 - dx < bx1 ? ix1 - dx : bx1;
+    if (hi < lo) hi = lo;
+    auto edge = [&](const double* row, std::int64_t y, std::int64_t a, std::int64_t b) {
+        for (std::int64_t x = a; x < b; ++x) {
+            const double v = row[x];
+            const std::int64_t X = dx + x;
+            if (v > 0.0 && X >= 0 && X < W)
+                canvas_put_px(c, static_cast<std::uint64_t>(X), static_cast<std::uint64_t>(y),
+                              colour, v);
+        }
+    };
+    for (std::int64_t y = by0; y < by1; ++y) {
+        const std::int64_t Y = dy + y;
+        if (Y < 0 || Y >= H) continue;
+        const std::uint64_t uy = static_cast<std::uint64_t>(y);
+        const double* row = raster_row(r, uy);
+        if (Y >= iy0 && Y < iy1) {
+            edge(row, Y, bx0, lo);
+            if (hi > lo) {
+                std::uint32_t* dst = c->pixels + Y * W + (dx + lo);
+                if (raster_is_alias_row(r, uy) && runs.count <= CANVAS_RUNS_MAX) {
+                    replay_at(c, dst, static_cast<std::uint64_t>(lo), &runs, colour, op);
+                } else {
+                    blend_row_at(c, dst, row + lo, static_cast<std::uint64_t>(hi - lo), colour, op);
+                    if (raster_is_alias_row(r, uy + 1))
+                        canvas_runs_record(&runs, row, static_cast<std::uint64_t>(lo),
+                                           static_cast<std::uint64_t>(hi), op.on);
+                }
+            }
+            edge(row, Y, hi, bx1);
+        } else {
+            edge(row, Y, bx0, bx1);
+        }
+    }
+}

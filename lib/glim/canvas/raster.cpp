@@ -1,0 +1,478 @@
+#include "lib/glim/canvas/raster.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "lib/base/num.h"
+
+namespace {
+
+constexpr double LIMIT = 9e15;
+constexpr double OPEN_SUM = 1.0 / 512.0;
+
+// Floor and ceiling with the raster's rule: NaN -> 0, values beyond +-9e15 stay there.
+inline std::int64_t rfloor(double v) {
+    if (!(v == v)) return 0;
+    if (v > LIMIT) v = LIMIT;
+    if (v < -LIMIT) v = -LIMIT;
+    const std::int64_t i = static_cast<std::int64_t>(v);
+    return static_cast<double>(i) > v ? i - 1 : i;
+}
+inline std::int64_t rceil(double v) {
+    if (!(v == v)) return 0;
+    if (v > LIMIT) v = LIMIT;
+    if (v < -LIMIT) v = -LIMIT;
+    const std::int64_t i = static_cast<std::int64_t>(v);
+    return static_cast<double>(i) < v ? i + 1 : i;
+}
+
+inline double clampd(double v, double lo, double hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Row accumulation for a part with 0 <= xa <= xb <= width: every index written lies in
+// [0, width + 1], inside the row's cells.
+inline void accumulate_in(double* c, double xa, double xb, double d) {
+    const std::int64_t i0 = static_cast<std::int64_t>(xa);  // xa >= 0: trunc is floor
+    std::int64_t i1 = static_cast<std::int64_t>(xb);
+    if (static_cast<double>(i1) < xb) ++i1;
+    if (i1 <= i0 + 1) {
+        const double m = 0.5 * (xa + xb) - static_cast<double>(i0);
+        c[i0] += d - d * m;
+        c[i0 + 1] += d * m;
+        return;
+    }
+    const double s = 1.0 / (xb - xa);
+    const double f0 = xa - static_cast<double>(i0);
+    const double a0 = 0.5 * s * ((1.0 - f0) * (1.0 - f0));
+    const double f1 = xb - static_cast<double>(i1) + 1.0;
+    const double am = 0.5 * s * (f1 * f1);
+    c[i0] += d * a0;
+    if (i1 == i0 + 2) {
+        c[i0 + 1] += d * (1.0 - a0 - am);
+    } else {
+        const double a1 = s * (1.5 - f0);
+        c[i0 + 1] += d * (a1 - a0);
+        const double ds = d * s;
+        for (std::int64_t i = i0 + 2; i <= i1 - 2; ++i) c[i] += ds;
+        const double a2 = a1 + static_cast<double>(i1 - i0 - 3) * s;
+        c[i1 - 1] += d * (1.0 - a2 - am);
+    }
+    c[i1] += d * am;
+}
+
+inline void add_cell(double* c, std::int64_t i, std::uint64_t stride, double v) {
+    if (i >= 0 && static_cast<std::uint64_t>(i) < stride) c[i] += v;
+}
+
+}  // namespace
+
+void raster_init(Raster* r) {
+    std::memset(r, 0, sizeof *r);
+    r->valid = 1;
+}
+
+std::uint64_t raster_cells_bytes(std::uint64_t w, std::uint64_t h) {
+    std::uint64_t s = 0, n = 0;
+    if (!num_add_size(w, 2, &s) || !num_mul_size3(s, h, 8, &n)) return ~std::uint64_t{0};
+    return n;
+}
+
+void raster_attach(Raster* r, double* cells, std::uint64_t capacity) {
+    r->cells = cells;
+    r->capacity = capacity;
+    r->cleared = 0;
+    r->dirty_stride = 0;
+    r->dirty_x0 = r->dirty_y0 = r->dirty_x1 = r->dirty_y1 = 0;
+    r->finished = 0;
+}
+
+void raster_attach_box(Raster* r, double* cells, std::uint64_t w, std::uint64_t h) {
+    r->cells = cells;
+    r->capacity = 0;
+    r->width = w;
+    r->height = h;
+    r->stride = w;
+    r->origin_x = 0.0;
+    r->origin_y = 0.0;
+    r->valid = 1;
+    r->cleared = 0;
+    r->dirty_stride = w;
+    r->dirty_x0 = r->fin_x0 = 0;
+    r->dirty_y0 = r->fin_y0 = 0;
+    r->dirty_x1 = r->fin_x1 = w;
+    r->dirty_y1 = r->fin_y1 = h;
+    r->finished = 1;
+    r->flat_first = r->flat_end = r->source_row = 0;
+}
+
+void raster_zero(double* cells, std::uint64_t bytes) {
+    std::memset(cells, 0, bytes);
+}
+
+void raster_clear_dirty(Raster* r) {
+    r->finished = 0;
+    r->flat_first = r->flat_end = 0;
+    if (r->dirty_y1 > r->dirty_y0 && r->cells != nullptr && r->dirty_x1 > r->dirty_x0) {
+        const std::uint64_t n = r->dirty_x1 - r->dirty_x0;
+        for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1; ++y)
+            raster_zero(r->cells + y * r->dirty_stride + r->dirty_x0, n * sizeof(double));
+    }
+    r->dirty_x0 = r->dirty_y0 = r->dirty_x1 = r->dirty_y1 = 0;
+}
+
+bool raster_reset(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy) {
+    raster_clear_dirty(r);
+    r->origin_x = ox;
+    r->origin_y = oy;
+    r->width = w;
+    r->height = h;
+    r->stride = w + 2;
+    if (w == 0 || h == 0) {
+        r->valid = 1;
+        return true;
+    }
+    const std::uint64_t bytes = raster_cells_bytes(w, h);
+    if (bytes > r->capacity || r->cells == nullptr) {
+        r->valid = 0;
+        return false;
+    }
+    r->valid = 1;
+    r->dirty_stride = r->stride;
+    const std::uint64_t n = r->stride * h;
+    if (n > r->cleared) {
+        raster_zero(r->cells + r->cleared, (n - r->cleared) * sizeof(double));
+        r->cleared = n;
+    }
+    return true;
+}
+
+void raster_mark_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
+                       std::uint64_t x1) {
+    if (r->dirty_y1 <= r->dirty_y0) {
+        r->dirty_x0 = x0;
+        r->dirty_y0 = y0;
+        r->dirty_x1 = x1;
+        r->dirty_y1 = y1;
+        return;
+    }
+    if (x0 < r->dirty_x0) r->dirty_x0 = x0;
+    if (y0 < r->dirty_y0) r->dirty_y0 = y0;
+    if (x1 > r->dirty_x1) r->dirty_x1 = x1;
+    if (y1 > r->dirty_y1) r->dirty_y1 = y1;
+}
+
+void raster_line(Raster* r, double x0, double y0, double x1, double y1) {
+    // An empty box has no cells to take segments.
+    if (r->valid == 0 || r->width == 0 || r->height == 0 || r->cells == nullptr) return;
+    if (y0 == y1) return;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return;
+    double tx, ty, bx, by, dir;
+    if (y0 <= y1) {
+        tx = x0, ty = y0, bx = x1, by = y1, dir = 1.0;
+    } else {
+        tx = x1, ty = y1, bx = x0, by = y0, dir = -1.0;
+    }
+    const double H = static_cast<double>(r->height);
+    if (by <= 0.0 || ty >= H) return;
+    const double k = (bx - tx) / (by - ty);
+    if (k != k) return;  // both spans overflowed
+    if (ty < 0.0) {
+        tx += k * (0.0 - ty);
+        ty = 0.0;
+    }
+    if (by > H) by = H;
+    if (ty >= by) return;
+    const double ex = tx + k * (by - ty);
+    const double W = static_cast<double>(r->width);
+    const double xmin = clampd(tx < ex ? tx : ex, 0.0, W);
+    const double xmax = clampd(tx < ex ? ex : tx, 0.0, W);
+    const std::int64_t fy = rfloor(ty);
+    const std::int64_t cy = rceil(by);
+    {
+        const std::uint64_t ry0 = static_cast<std::uint64_t>(fy > 0 ? fy : 0);
+        const std::uint64_t ry1 =
+            static_cast<std::uint64_t>(cy) < r->height ? static_cast<std::uint64_t>(cy) : r->height;
+        const std::int64_t fx = rfloor(xmin);
+        const std::uint64_t rx0 = static_cast<std::uint64_t>(fx > 0 ? fx : 0);
+        const std::uint64_t cx = static_cast<std::uint64_t>(rceil(xmax)) + 2;
+        const std::uint64_t rx1 = cx < r->stride ? cx : r->stride;
+        if (ry1 > ry0 && rx1 > rx0) raster_mark_dirty(r, ry0, ry1, rx0, rx1);
+    }
+    double* cells = r->cells;
+    const std::uint64_t stride = r->stride;
+    double x = tx;
+    for (std::int64_t y = fy; y < cy; ++y) {
+        const double yd = static_cast<double>(y);
+        const double lo = yd > ty ? yd : ty;
+        const double hi = yd + 1.0 < by ? yd + 1.0 : by;
+        const double dy = hi - lo;
+        if (dy <= 0.0) continue;
+        const double xn = x + k * dy;
+        if (y >= 0 && static_cast<std::uint64_t>(y) < r->height) {
+            const double a = clampd(x < xn ? x : xn, 0.0, W);
+            const double b = clampd(x < xn ? xn : x, 0.0, W);
+            accumulate_in(cells + static_cast<std::uint64_t>(y) * stride, a, b, dy * dir);
+        }
+        x = xn;
+    }
+}
+
+void raster_accumulate(Raster* r, std::uint64_t row, double xa, double xb, double d) {
+    if (r->valid == 0 || r->width == 0 || r->cells == nullptr || row >= r->height) return;
+    double* c = r->cells + row * r->stride;
+    const std::uint64_t st = r->stride;
+    const std::int64_t i0 = rfloor(xa), i1 = rceil(xb);
+    if (i1 <= i0 + 1) {
+        const double m = 0.5 * (xa + xb) - static_cast<double>(i0);
+        add_cell(c, i0, st, d - d * m);
+        add_cell(c, i0 + 1, st, d * m);
+        return;
+    }
+    const double s = 1.0 / (xb - xa);
+    const double f0 = xa - static_cast<double>(i0);
+    const double a0 = 0.5 * s * ((1.0 - f0) * (1.0 - f0));
+    const double f1 = xb - static_cast<double>(i1) + 1.0;
+    const double am = 0.5 * s * (f1 * f1);
+    add_cell(c, i0, st, d * a0);
+    if (i1 == i0 + 2) {
+        add_cell(c, i0 + 1, st, d * (1.0 - a0 - am));
+    } else {
+        const double a1 = s * (1.5 - f0);
+        add_cell(c, i0 + 1, st, d * (a1 - a0));
+        std::int64_t from = i0 + 2, to = i1 - 2;
+        if (from < 0) from = 0;
+        if (to >= static_cast<std::int64_t>(st)) to = static_cast<std::int64_t>(st) - 1;
+        for (std::int64_t i = from; i <= to; ++i) c[i] += d * s;
+        const double a2 = a1 + static_cast<double>(i1 - i0 - 3) * s;
+        add_cell(c, i1 - 1, st, d * (1.0 - a2 - am));
+    }
+    add_cell(c, i1, st, d * am);
+}
+
+void raster_line_to(Raster* r, double x0, double y0, double x1, double y1) {
+    if (r->valid == 0) return;
+    raster_line(r, x0 - r->origin_x, y0 - r->origin_y, x1 - r->origin_x, y1 - r->origin_y);
+}
+
+std::uint64_t raster_curve_steps(double len) {
+    if (!(len > 0.0)) return 1;
+    const double v = std::sqrt(3.5 * len) + 1.0;
+    if (!(v < 400.0)) return 400;
+    const std::uint64_t n = static_cast<std::uint64_t>(v);
+    return n < 1 ? 1 : n;
+}
+
+void raster_quad(Raster* r, double x0, double y0, double cx, double cy, double x1, double y1) {
+    if (r->valid == 0) return;
+    const double len =
+        std::fabs(cx - x0) + std::fabs(cy - y0) + std::fabs(x1 - cx) + std::fabs(y1 - cy);
+    const std::uint64_t n = raster_curve_steps(len);
+    double px = x0, py = y0;
+    for (std::uint64_t i = 1; i <= n; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(n);
+        const double mt = 1.0 - t;
+        const double qx = mt * mt * x0 + 2.0 * mt * t * cx + t * t * x1;
+        const double qy = mt * mt * y0 + 2.0 * mt * t * cy + t * t * y1;
+        raster_line_to(r, px, py, qx, qy);
+        px = qx;
+        py = qy;
+    }
+}
+
+void raster_cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y,
+                  double x1, double y1) {
+    if (r->valid == 0) return;
+    const double len = std::fabs(c1x - x0) + std::fabs(c1y - y0) + std::fabs(c2x - c1x) +
+                       std::fabs(c2y - c1y) + std::fabs(x1 - c2x) + std::fabs(y1 - c2y);
+    const std::uint64_t n = raster_curve_steps(len);
+    double px = x0, py = y0;
+    for (std::uint64_t i = 1; i <= n; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(n);
+        const double mt = 1.0 - t;
+        const double b0 = mt * mt * mt, b1 = 3.0 * mt * mt * t, b2 = 3.0 * mt * t * t,
+                     b3 = t * t * t;
+        const double qx = b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1;
+        const double qy = b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1;
+        raster_line_to(r, px, py, qx, qy);
+        px = qx;
+        py = qy;
+    }
+}
+
+void raster_finish_row(Raster* r, std::uint64_t row, std::uint64_t* out_first,
+                       std::uint64_t* out_end, std::uint64_t* out_scanned) {
+    double* c = r->cells + row * r->stride;
+    const std::uint64_t width = r->width;
+    std::uint64_t i = r->dirty_x0;
+    const std::uint64_t lim = r->dirty_x1 < width ? r->dirty_x1 : width;
+    constexpr std::uint64_t NONE = ~std::uint64_t{0};
+    std::uint64_t first = NONE, end = 0;
+    double sum = 0.0;
+    for (; i < lim; ++i) {
+        sum += c[i];
+        double v = std::fabs(sum);
+        if (v > 1.0) v = 1.0;
+        c[i] = v;
+        if (v > 0.0) {
+            if (first == NONE) first = i;
+            end = i + 1;
+        }
+    }
+    for (; i < width && std::fabs(sum) >= OPEN_SUM; ++i) {
+        sum += c[i];
+        double v = std::fabs(sum);
+        if (v > 1.0) v = 1.0;
+        c[i] = v;
+        if (v > 0.0) {
+            if (first == NONE) first = i;
+            end = i + 1;
+        }
+    }
+    *out_scanned = i;
+    if (first == NONE) {
+        *out_first = 0;
+        *out_end = 0;
+    } else {
+        *out_first = first;
+        *out_end = end;
+    }
+}
+
+void raster_finish_flat(Raster* r, std::uint64_t first_req, std::uint64_t end_req) {
+    if (r->valid == 0) return;
+    const std::uint64_t dy0 = r->dirty_y0, dy1 = r->dirty_y1;
+    std::uint64_t a = first_req > dy0 ? first_req : dy0;
+    std::uint64_t b = end_req < dy1 ? end_req : dy1;
+    if (b <= a + 1) a = b = dy1;
+    std::uint64_t widest = 0;
+    bool any = false;
+    std::uint64_t bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    std::uint64_t y = dy0;
+    while (y < dy1) {
+        std::uint64_t f = 0, e = 0, s = 0;
+        raster_finish_row(r, y, &f, &e, &s);
+        if (s > widest) widest = s;
+        if (e > f) {
+            if (!any) {
+                any = true;
+                bx0 = f;
+                bx1 = e;
+                by0 = y;
+            }
+            if (f < bx0) bx0 = f;
+            if (e > bx1) bx1 = e;
+            by1 = y == a ? b : y + 1;
+        }
+        y = y == a ? b : y + 1;
+    }
+    if (widest > r->dirty_x1) r->dirty_x1 = widest;
+    if (b > a + 1) {
+        r->flat_first = a + 1;
+        r->flat_end = b;
+        r->source_row = a;
+    } else {
+        r->flat_first = r->flat_end = 0;
+    }
+    r->finished = 1;
+    if (any) {
+        r->fin_x0 = bx0;
+        r->fin_y0 = by0;
+        r->fin_x1 = bx1;
+        r->fin_y1 = by1;
+    } else {
+        r->fin_x0 = r->fin_y0 = r->fin_x1 = r->fin_y1 = 0;
+    }
+}
+
+void raster_finish(Raster* r) {
+    raster_finish_flat(r, 0, 0);
+}
+
+std::uint64_t raster_box_x0_raw(const Raster* r) {
+    return r->finished ? r->fin_x0 : r->dirty_x0;
+}
+std::uint64_t raster_box_y0_raw(const Raster* r) {
+    return r->finished ? r->fin_y0 : r->dirty_y0;
+}
+std::uint64_t raster_box_x1_raw(const Raster* r) {
+    return r->finished ? r->fin_x1 : r->dirty_x1;
+}
+std::uint64_t raster_box_y1_raw(const Raster* r) {
+    return r->finished ? r->fin_y1 : r->dirty_y1;
+}
+
+std::uint64_t raster_box_x0(const Raster* r) {
+    if (raster_box_y1_raw(r) <= raster_box_y0_raw(r)) return 0;
+    const std::uint64_t v = raster_box_x0_raw(r);
+    return v < r->width ? v : r->width;
+}
+std::uint64_t raster_box_y0(const Raster* r) {
+    if (raster_box_y1_raw(r) <= raster_box_y0_raw(r)) return 0;
+    return raster_box_y0_raw(r);
+}
+std::uint64_t raster_box_x1(const Raster* r) {
+    if (raster_box_y1_raw(r) <= raster_box_y0_raw(r)) return 0;
+    const std::uint64_t v = raster_box_x1_raw(r);
+    return v < r->width ? v : r->width;
+}
+std::uint64_t raster_box_y1(const Raster* r) {
+    if (raster_box_y1_raw(r) <= raster_box_y0_raw(r)) return 0;
+    const std::uint64_t v = raster_box_y1_raw(r);
+    return v < r->height ? v : r->height;
+}
+
+void raster_mark_finished(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x1,
+                          std::uint64_t y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    if (x1 > r->stride) x1 = r->stride;
+    if (y1 > r->height) y1 = r->height;
+    // A box wholly beyond the cells marks nothing.
+    if (x1 <= x0 || y1 <= y0) return;
+    raster_mark_dirty(r, y0, y1, x0, x1);
+    if (r->finished == 0 || r->fin_y1 <= r->fin_y0 || r->fin_x1 <= r->fin_x0) {
+        r->fin_x0 = x0;
+        r->fin_y0 = y0;
+        r->fin_x1 = x1;
+        r->fin_y1 = y1;
+    } else {
+        if (x0 < r->fin_x0) r->fin_x0 = x0;
+        if (y0 < r->fin_y0) r->fin_y0 = y0;
+        if (x1 > r->fin_x1) r->fin_x1 = x1;
+        if (y1 > r->fin_y1) r->fin_y1 = y1;
+    }
+    r->finished = 1;
+}
+
+std::uint64_t raster_row_alias(const Raster* r, std::uint64_t row) {
+    return row >= r->flat_first && row < r->flat_end ? r->source_row : row;
+}
+
+const double* raster_row(const Raster* r, std::uint64_t row) {
+    return r->cells + raster_row_alias(r, row) * r->stride;
+}
+
+double raster_cov_at(const Raster* r, std::uint64_t x, std::uint64_t y) {
+    if (r->valid == 0 || r->cells == nullptr || x >= r->width || y >= r->height) return 0.0;
+    return r->cells[raster_row_alias(r, y) * r->stride + x];
+}
+
+bool raster_is_alias_row(const Raster* r, std::uint64_t row) {
+    return row >= r->flat_first && row < r->flat_end && r->source_row < row;
+}
+
+std::uint64_t raster_valid(const Raster* r) {
+    return r->valid;
+}
+std::uint64_t raster_width(const Raster* r) {
+    return r->width;
+}
+std::uint64_t raster_height(const Raster* r) {
+    return r->height;
+}
+
+std::int64_t raster_round(double x) {
+    if (!(x == x) || std::fabs(x) > LIMIT) return 0;
+    return static_cast<std::int64_t>(std::floor(x + 0.5));
+}

@@ -1,0 +1,683 @@
+// Display and window service. Windows keep a shared pixel buffer (a real memory-file
+// mapping) and an on-screen surface that changes only through present and strip
+// copies, so a capture shows what was presented. Policies: new and shown windows
+// become active, hiding deactivates, activating shows, popups never hold the focus,
+// queries 12/14 give the taskbar's top edge, a lone ESC ends its event batch.
+#include "platform/window.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/display.h"
+#include "platform/sim/state.h"
+
+namespace plat::sim::detail {
+
+namespace {
+
+constexpr std::size_t MAX_WINDOWS = 64;
+constexpr std::size_t MAX_EVENTS = 4096;
+constexpr kword ROLE_POPUP = 6;
+constexpr std::uint32_t DESKTOP_BG = 0x002E3A48, TASKBAR_BG = 0x00191D23;
+
+bool popup(const Win& w) {
+    return w.role_set && w.role == ROLE_POPUP;
+}
+
+std::vector<Head> heads_of(const State& s) {
+    if (s.heads_follow_screen || s.heads.empty()) {
+        return {Head{0, 0, s.screen_w, s.screen_h, 1}};
+    }
+    return s.heads;
+}
+
+void release_buffer(Win& w) {
+    if (w.buf != nullptr) ::munmap(w.buf, w.buf_bytes);
+    if (w.buf_fd >= 0) ::close(w.buf_fd);
+    w.buf = nullptr;
+    w.buf_fd = -1;
+    w.buf_bytes = 0;
+    w.buf_w = w.buf_h = 0;
+}
+
+// Takes the kernel's own reference to a memory file holding at least bw x bh pixels.
+bool attach_buffer(State& s, Win& w, kword fdw, std::uint32_t bw, std::uint32_t bh) {
+    if (fdw > 0x7FFFFFFF) return false;
+    const int fd = static_cast<int>(fdw);
+    if (!is_memfd(fd) || s.fds.count(fd) == 0) return false;
+    const std::size_t bytes = static_cast<std::size_t>(bw) * bh * 4;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(bytes)) return false;
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return false;
+    void* p = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, own, 0);
+    if (p == MAP_FAILED) {
+        ::close(own);
+        return false;
+    }
+    release_buffer(w);
+    w.buf_fd = own;
+    w.buf = static_cast<std::uint32_t*>(p);
+    w.buf_bytes = bytes;
+    w.buf_w = bw;
+    w.buf_h = bh;
+    return true;
+}
+
+void notify(State& s, kword h, int x, int y, int w, int hh) {
+    if (s.present_hooks.empty() || Kernel::current() == nullptr) return;
+    auto hooks = s.present_hooks;
+    for (auto& f : hooks) f(*Kernel::current(), h, x, y, w, hh);
+}
+
+void unpack16(kword v, std::uint32_t* hi, std::uint32_t* lo) {
+    *hi = static_cast<std::uint32_t>((v >> 16) & 0xFFFF);
+    *lo = static_cast<std::uint32_t>(v & 0xFFFF);
+}
+
+void make_active(State& s, Win& w) {
+    if (popup(w)) return;
+    w.hidden = false;
+    if (s.active != w.handle) {
+        s.prev_active = s.active;
+        s.active = w.handle;
+    }
+    w.z = ++s.z_counter;
+}
+
+kres do_display(State& s, const kword* a) {
+    const auto heads = heads_of(s);
+    switch (a[0]) {
+        case DISP_WIDTH:
+            return s.screen_w;
+        case DISP_HEIGHT:
+            return s.screen_h;
+        case DISP_SCALE:
+            return s.scale;
+        case DISP_HEAD_COUNT:
+            return static_cast<kres>(heads.size());
+        case DISP_HEAD_FIELD: {
+            if (a[1] >= heads.size()) return e::INVAL;
+            const Head& hd = heads[a[1]];
+            switch (a[2]) {
+                case HEAD_X:
+                    return hd.x;
+                case HEAD_Y:
+                    return hd.y;
+                case HEAD_W:
+                    return hd.w;
+                case HEAD_H:
+                    return hd.h;
+                case HEAD_VALID:
+                    return hd.valid;
+                default:
+                    return e::INVAL;
+            }
+        }
+        case DISP_HEAD:
+            if (a[1] == 1) {
+                if (a[2] >= heads.size()) return e::INVAL;
+                s.current_head = static_cast<std::uint32_t>(a[2]);
+                return 0;
+            }
+            if (a[1] == 0) return s.current_head;
+            return e::INVAL;
+        default:
+            return e::INVAL;
+    }
+}
+
+kres do_create(State& s, const kword* a) {
+    Win w;
+    std::uint32_t x, y;
+    unpack16(a[0], &x, &y);
+    unpack16(a[1], &w.w, &w.h);
+    if (w.w == 0 || w.h == 0) return e::INVAL;
+    if (a[2] != 0 && !mem_cstr(a[2], 1023, &w.title)) return e::FAULT;
+    s.note = w.title;
+    if (s.wins.size() >= MAX_WINDOWS) return e::AGAIN;
+    w.x = x;
+    w.y = y;
+    w.handle = s.next_handle++;
+    w.surface.assign(static_cast<std::size_t>(w.w) * w.h, 0);
+    if (a[4] != 0 && s.shared_ok) attach_buffer(s, w, a[4] - 1, w.w, w.h);
+    w.z = ++s.z_counter;
+    s.wins.push_back(std::move(w));
+    Win& nw = s.wins.back();
+    if (s.cfg.focus_new_windows) make_active(s, nw);
+    return static_cast<kres>(nw.handle);
+}
+
+kres do_event(State& s, const kword* a) {
+    const kword h = a[0];
+    Win* w = win_find(s, h);
+    if (w == nullptr) return e::BADF;
+    if (!w->in_batch) {
+        bool any = false;
+        for (const auto& o : s.wins) any = any || o.polled;
+        if (w->polled || !any) {
+            for (auto& o : s.wins) o.polled = false;
+            step_begin(s);
+            w = win_find(s, h);
+            if (w == nullptr) return e::BADF;
+        }
+        w->polled = true;
+        w->in_batch = true;
+    }
+    if (w->batch_break || w->events.empty()) {
+        w->batch_break = false;
+        w->in_batch = false;
+        return 0;
+    }
+    const Ev ev = w->events.front();
+    const WlibOsEvent rec{ev.type, ev.payload};
+    if (!mem_write(a[1], &rec, sizeof rec)) return e::FAULT;
+    w->events.pop_front();
+    if (ev.end_batch) w->batch_break = true;
+    return 1;
+}
+
+kres do_query(State& s, const kword* a) {
+    Win* w = win_find(s, a[0]);
+    if (w == nullptr) return e::BADF;
+    switch (a[1]) {
+        case Q_SCREEN_X:
+            return w->x;
+        case Q_SCREEN_Y:
+            return w->y;
+        case Q_A11Y_VALUE:
+            return static_cast<kres>(w->role);
+        case Q_ACTIVE:
+            return s.active == w->handle ? 1 : 0;
+        case Q_CARET_VISIBLE:
+            return static_cast<kres>(s.cfg.caret_forced);
+        case Q_KEEP_Y:
+            return 0;
+        case Q_KEEP_H: {
+            const std::uint32_t t = taskbar_px(s);
+            return t < s.screen_h ? s.screen_h - t : 0;
+        }
+        case Q_CLIENT_DX:
+            return s.cfg.client_dx;
+        case Q_CLIENT_DY:
+            return s.cfg.client_dy;
+        case Q_SHARED_OK:
+            return w->buf != nullptr ? 1 : 0;
+        default:
+            return e::INVAL;
+    }
+}
+
+kres do_set(State& s, const kword* a) {
+    Win* w = win_find(s, a[0]);
+    if (w == nullptr) return e::BADF;
+    const kword v = a[2];
+    switch (a[1]) {
+        case S_ROLE:
+            w->role = v;
+            w->role_set = true;
+            if (popup(*w) && s.active == w->handle) {
+                // A popup never keeps the focus: it goes back to whoever had it.
+                Win* prev = win_find(s, s.prev_active);
+                s.active = (prev != nullptr && !prev->hidden && !popup(*prev)) ? prev->handle : 0;
+            }
+            return 0;
+        case S_HIDDEN:
+            if (v != 0) {
+                w->hidden = true;
+                if (s.active == w->handle) s.active = 0;
+            } else if (w->hidden) {
+                w->hidden = false;
+                if (s.cfg.focus_new_windows) make_active(s, *w);
+            }
+            return 0;
+        case S_AFTER_CREATE:
+            w->s2 = v;
+            return 0;
+        case S_FLAG4:
+            w->s4 = v;
+            return 0;
+        case S_POSITION:
+            w->x = static_cast<std::int32_t>(v & 0xFFFFFFFFull);
+            w->y = static_cast<std::int32_t>(v >> 32);
+            return 0;
+        default:
+            return e::INVAL;
+    }
+}
+
+kres do_title(State& s, const kword* a) {
+    Win* w = win_find(s, a[0]);
+    if (w == nullptr) return e::BADF;
+    const kword n = a[2];
+    if (n == 0 || n > 4096) return e::INVAL;
+    std::string text(n, '\0');
+    if (!mem_read(text.data(), a[1], n)) return e::FAULT;
+    if (text[n - 1] != '\0') return e::INVAL;  // the length counts the terminating NUL
+    w->title = text.c_str();
+    s.note = w->title;
+    return 0;
+}
+
+kres do_swap(State& s, const kword* a) {
+    Win* w = win_find(s, a[0]);
+    if (w == nullptr) return e::BADF;
+    if (!s.shared_ok || !attach_buffer(s, *w, a[1], w->w, w->h)) {
+        release_buffer(*w);
+        return e::INVAL;
+    }
+    return 0;
+}
+
+// Clips (x, y, cw, ch) to [0, w) x [0, h); false when nothing is left.
+bool clip(std::uint32_t w, std::uint32_t h, std::uint32_t* x, std::uint32_t* y, std::uint32_t* cw,
+          std::uint32_t* ch) {
+    if (*x >= w || *y >= h || *cw == 0 || *ch == 0) return false;
+    *cw = std::min(*cw, w - *x);
+    *ch = std::min(*ch, h - *y);
+    return true;
+}
+
+kres do_present(State& s, const kword* a) {
+    Win* w = win_find(s, a[0]);
+    if (w == nullptr) return e::BADF;
+    if (w->buf == nullptr) return e::INVAL;
+    std::uint32_t x, y, cw, ch;
+    unpack16(a[1], &x, &y);
+    unpack16(a[2], &cw, &ch);
+    ++w->presents;
+    // Clipped to the geometry recorded with the buffer and to the window.
+    if (!clip(std::min(w->buf_w, w->w), std::min(w->buf_h, w->h), &x, &y, &cw, &ch)) return 0;
+    for (std::uint32_t r = 0; r < ch; ++r) {
+        std::memcpy(&w->surface[static_cast<std::size_t>(y + r) * w->w + x],
+                    &w->buf[static_cast<std::size_t>(y + r) * w->buf_w + x], cw * 4u);
+    }
+    notify(s, w->handle, static_cast<int>(x), static_cast<int>(y), static_cast<int>(cw),
+           static_cast<int>(ch));
+    return 0;
+}
+
+kres do_blit(State& s, const kword* a) {
+    Win* w = win_find(s, a[0]);
+    if (w == nullptr) return e::BADF;
+    std::uint32_t x, y, cols, rows;
+    unpack16(a[1], &x, &y);
+    unpack16(a[2], &cols, &rows);
+    const kword src = a[3], row_px = a[4];
+    ++w->blits;
+    std::uint32_t cx = x, cy = y, cw = cols, ch = rows;
+    if (!clip(w->w, w->h, &cx, &cy, &cw, &ch)) return 0;
+    for (std::uint32_t r = 0; r < ch; ++r) {
+        const kword from = src + ((static_cast<kword>(r) * row_px) + (cx - x)) * 4;
+        if (!mem_read(&w->surface[static_cast<std::size_t>(cy + r) * w->w + cx], from, cw * 4u)) {
+            return e::FAULT;
+        }
+    }
+    notify(s, w->handle, static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cw),
+           static_cast<int>(ch));
+    return 0;
+}
+
+kres do_destroy(State& s, const kword* a) {
+    for (auto it = s.wins.begin(); it != s.wins.end(); ++it) {
+        if (it->handle != a[0]) continue;
+        if (s.active == it->handle) s.active = 0;
+        release_buffer(*it);
+        s.wins.erase(it);
+        return 0;
+    }
+    return e::BADF;
+}
+
+Win* target(State& s, kword h) {
+    if (h != 0) return win_find(s, h);
+    Win* a = win_find(s, s.active);
+    if (a != nullptr && !popup(*a)) return a;
+    return win_app(s);
+}
+
+std::string key_seq(Key k) {
+    switch (k) {
+        case Key::Enter:
+            return "\r";
+        case Key::Esc:
+            return "\x1b";
+        case Key::Up:
+            return "\x1b[A";
+        case Key::Down:
+            return "\x1b[B";
+        case Key::Right:
+            return "\x1b[C";
+        case Key::Left:
+            return "\x1b[D";
+        case Key::Home:
+            return "\x1b[H";
+        case Key::End:
+            return "\x1b[F";
+        case Key::Del:
+            return "\x1b[3~";
+        case Key::PageUp:
+            return "\x1b[5~";
+        case Key::PageDown:
+            return "\x1b[6~";
+        case Key::Bs:
+            return "\x7f";
+        case Key::Tab:
+            return "\t";
+        case Key::ShiftTab:
+            return "\x1b[Z";
+        case Key::CtrlA:
+            return "\x01";
+        case Key::CtrlC:
+            return "\x03";
+        case Key::CtrlX:
+            return "\x18";
+        case Key::CtrlV:
+            return "\x16";
+    }
+    return "";
+}
+
+}  // namespace
+
+Win* win_find(State& s, kword h) {
+    if (h == 0) return nullptr;
+    for (auto& w : s.wins) {
+        if (w.handle == h) return &w;
+    }
+    return nullptr;
+}
+
+Win* win_app(State& s) {
+    for (auto& w : s.wins) {
+        if (!popup(w)) return &w;
+    }
+    return nullptr;
+}
+
+void win_reset(State& s) {
+    for (auto& w : s.wins) release_buffer(w);
+    s.wins.clear();
+}
+
+void win_queue(State& s, kword h, Ev ev) {
+    Win* w = target(s, h);
+    if (w == nullptr || w->events.size() >= MAX_EVENTS) return;
+    w->events.push_back(ev);
+}
+
+void win_set_active(State& s, kword h, bool on) {
+    Win* w = h == 0 ? win_app(s) : win_find(s, h);
+    if (w == nullptr) {
+        if (!on) s.active = 0;
+        return;
+    }
+    if (on) {
+        make_active(s, *w);
+    } else if (s.active == w->handle) {
+        s.active = 0;
+    }
+}
+
+void win_resize(State& s, kword h, std::uint32_t nw, std::uint32_t nh) {
+    Win* w = target(s, h);
+    if (w == nullptr || nw == 0 || nh == 0 || nw > 0xFFFF || nh > 0xFFFF) return;
+    std::vector<std::uint32_t> surf(static_cast<std::size_t>(nw) * nh, 0);
+    for (std::uint32_t y = 0; y < std::min(nh, w->h); ++y) {
+        std::memcpy(&surf[static_cast<std::size_t>(y) * nw],
+                    &w->surface[static_cast<std::size_t>(y) * w->w], std::min(nw, w->w) * 4u);
+    }
+    w->surface.swap(surf);
+    w->w = nw;
+    w->h = nh;
+    win_queue(s, w->handle, Ev{EV_RESIZE, ev_payload(nw, nh, 0), false});
+}
+
+void win_close_all(State& s) {
+    for (auto& w : s.wins) win_queue(s, w.handle, Ev{EV_CLOSE, 0, false});
+}
+
+std::uint32_t taskbar_px(State& s) {
+    std::uint32_t units = s.cfg.taskbar_h;
+    if (units == 0) {
+        units = 40;
+        const int fd = root_open(s, "/etc/taskbar.conf", O_RDONLY, 0);
+        if (fd >= 0) {
+            char buf[1024] = {};
+            const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+            ::close(fd);
+            for (const char* p = buf; n > 0 && p != nullptr && *p != 0;) {
+                if (std::strncmp(p, "height=", 7) == 0) {
+                    std::uint32_t v = 0;
+                    bool digits = false;
+                    for (const char* q = p + 7; *q >= '0' && *q <= '9' && v < 1000; ++q) {
+                        v = v * 10 + static_cast<std::uint32_t>(*q - '0');
+                        digits = true;
+                    }
+                    if (digits && v > 0 && v < 400) units = v;
+                }
+                p = std::strchr(p, '\n');
+                if (p != nullptr) ++p;
+            }
+        }
+    }
+    return units * std::max<std::uint32_t>(1, s.scale);
+}
+
+Image desktop_image(const State& s) {
+    Image img;
+    img.w = s.screen_w;
+    img.h = s.screen_h;
+    img.px.assign(static_cast<std::size_t>(img.w) * img.h, DESKTOP_BG);
+    const std::uint32_t t = taskbar_px(const_cast<State&>(s));
+    for (std::uint32_t y = t < img.h ? img.h - t : 0; y < img.h; ++y) {
+        std::fill_n(&img.px[static_cast<std::size_t>(y) * img.w], img.w, TASKBAR_BG);
+    }
+    std::vector<const Win*> order;
+    for (const auto& w : s.wins) {
+        if (!w.hidden) order.push_back(&w);
+    }
+    // Creation and activation order, popups above every other window.
+    std::sort(order.begin(), order.end(), [](const Win* a, const Win* b) {
+        if (popup(*a) != popup(*b)) return popup(*b);
+        return a->z < b->z;
+    });
+    for (const Win* w : order) {
+        const std::int64_t ox = w->x + s.cfg.client_dx, oy = w->y + s.cfg.client_dy;
+        for (std::uint32_t y = 0; y < w->h; ++y) {
+            const std::int64_t sy = oy + y;
+            if (sy < 0 || sy >= img.h) continue;
+            for (std::uint32_t x = 0; x < w->w; ++x) {
+                const std::int64_t sx = ox + x;
+                if (sx < 0 || sx >= img.w) continue;
+                img.px[static_cast<std::size_t>(sy) * img.w + static_cast<std::size_t>(sx)] =
+                    w->surface[static_cast<std::size_t>(y) * w->w + x] & 0x00FFFFFF;
+            }
+        }
+    }
+    return img;
+}
+
+Image window_image(const State& s, kword h) {
+    Image img;
+    for (const auto& w : s.wins) {
+        if (w.handle != h) continue;
+        img.w = w.w;
+        img.h = w.h;
+        img.px = w.surface;
+        for (auto& p : img.px) p &= 0x00FFFFFF;
+    }
+    return img;
+}
+
+kres window_call(State& s, std::uint32_t nr, const kword* a) {
+    switch (nr) {
+        case K_DISPLAY:
+            return do_display(s, a);
+        case K_CURSOR:
+            s.cursor = a[0];
+            return 0;
+        case K_WIN_CREATE:
+            return do_create(s, a);
+        case K_WIN_EVENT:
+            return do_event(s, a);
+        case K_WIN_QUERY:
+            return do_query(s, a);
+        case K_WIN_MOVE: {
+            Win* w = win_find(s, a[0]);
+            if (w == nullptr) return e::BADF;
+            std::uint32_t x, y;
+            unpack16(a[1], &x, &y);
+            w->x = x;
+            w->y = y;
+            return 0;
+        }
+        case K_WIN_DESTROY:
+            return do_destroy(s, a);
+        case K_WIN_SET:
+            return do_set(s, a);
+        case K_WIN_TITLE:
+            return do_title(s, a);
+        case K_WIN_SWAP_BUFFER:
+            return do_swap(s, a);
+        case K_WIN_PRESENT:
+            return do_present(s, a);
+        case K_BLIT:
+            return do_blit(s, a);
+        default:
+            return e::NOSYS;
+    }
+}
+
+}  // namespace plat::sim::detail
+
+namespace plat::sim {
+
+using detail::g;
+
+void Kernel::key_bytes(kword h, const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(bytes[i]);
+        // A lone ESC must not run into the next byte: its batch ends after it.
+        const bool lone_esc = b == 27 && i + 1 == bytes.size();
+        detail::win_queue(*g, h, detail::Ev{EV_KEY, ev_payload(b, 0, 0), lone_esc});
+    }
+}
+
+void Kernel::key(kword h, Key k) {
+    key_bytes(h, detail::key_seq(k));
+}
+
+void Kernel::pointer(kword h, std::uint64_t type, int x, int y, std::uint32_t bits) {
+    detail::win_queue(
+        *g, h,
+        detail::Ev{type, ev_payload(static_cast<kword>(x), static_cast<kword>(y), bits), false});
+}
+
+void Kernel::click(kword h, int x, int y, bool right) {
+    detail::Win* w = detail::target(*g, h);
+    if (w == nullptr) return;
+    if (!w->hidden && g->active != w->handle) detail::make_active(*g, *w);
+    const std::uint32_t bits = right ? PTR_SECONDARY : PTR_PRIMARY;
+    // The field holds the buttons held after the event: none after the release.
+    pointer(w->handle, EV_BUTTON_DOWN, x, y, bits);
+    pointer(w->handle, EV_BUTTON_UP, x, y, 0);
+}
+
+void Kernel::move(kword h, int x, int y) {
+    pointer(h, EV_MOVE, x, y, 0);
+}
+
+void Kernel::wheel(kword h, int x, int y, int delta, bool horizontal) {
+    pointer(h, horizontal ? EV_HWHEEL : EV_WHEEL, x, y,
+            static_cast<std::uint32_t>(delta) & 0xFFFFu);
+}
+
+void Kernel::resize(kword h, std::uint32_t w, std::uint32_t hh) {
+    detail::win_resize(*g, h, w, hh);
+}
+
+void Kernel::close(kword h) {
+    detail::win_queue(*g, h, detail::Ev{EV_CLOSE, 0, false});
+}
+
+void Kernel::a11y_action(kword h, std::uint32_t id) {
+    detail::win_queue(*g, h, detail::Ev{EV_A11Y_ACTION, ev_payload(id, 0, 0), false});
+}
+
+void Kernel::raw_event(kword h, std::uint64_t type, std::uint64_t payload) {
+    detail::win_queue(*g, h, detail::Ev{type, payload, false});
+}
+
+void Kernel::set_active(kword h, bool active) {
+    detail::win_set_active(*g, h, active);
+}
+
+void Kernel::set_display(std::uint32_t w, std::uint32_t hh, std::uint32_t scale) {
+    g->screen_w = w;
+    g->screen_h = hh;
+    g->scale = scale;
+}
+
+void Kernel::set_heads(std::vector<Head> heads, std::uint32_t current) {
+    g->heads = std::move(heads);
+    g->heads_follow_screen = g->heads.empty();
+    g->current_head = current;
+}
+
+void Kernel::set_drag(bool active) {
+    g->drag = active;
+}
+void Kernel::set_high_contrast(bool on) {
+    g->high_contrast = on;
+}
+void Kernel::set_a11y_listener(bool on) {
+    g->a11y_listener = on;
+}
+void Kernel::drop_buffers() {
+    g->shared_ok = false;
+}
+
+std::vector<kword> Kernel::windows() const {
+    std::vector<kword> v;
+    for (const auto& w : g->wins) v.push_back(w.handle);
+    return v;
+}
+
+WindowInfo Kernel::window(kword h) const {
+    WindowInfo info;
+    for (const auto& w : g->wins) {
+        if (w.handle != h) continue;
+        info.handle = w.handle;
+        info.title = w.title;
+        info.x = w.x;
+        info.y = w.y;
+        info.w = w.w;
+        info.h = w.h;
+        info.hidden = w.hidden;
+        info.active = g->active == w.handle;
+        info.shared = w.buf != nullptr;
+        info.role = w.role;
+        info.setting2 = w.s2;
+        info.setting4 = w.s4;
+        info.cursor = g->cursor;
+        info.presents = w.presents;
+        info.blits = w.blits;
+    }
+    return info;
+}
+
+Image Kernel::surface(kword h) const {
+    return detail::window_image(*g, h);
+}
+
+Image Kernel::desktop() const {
+    return detail::desktop_image(*g);
+}
+
+}  // namespace plat::sim
