@@ -459,16 +459,18 @@ void linebreak_analyse(const LineBreakTable* table, const std::uint8_t* data, st
             continue;
         }
         const std::uint32_t flags = byte >> 6;
-        const std::uint8_t before_spaces = spaces_row == SP_ROWS + CLASSES
-                                               ? LB_NONE
-                                               : static_cast<std::uint8_t>(spaces_row - SP_ROWS);
+        auto spaces_class = [&] {
+            return spaces_row == SP_ROWS + CLASSES
+                       ? LB_NONE
+                       : static_cast<std::uint8_t>(spaces_row - SP_ROWS);
+        };
         auto context_pair = [&](std::uint32_t a) {
             std::uint8_t next = LB_NONE;
             if ((prev == LB_PR || prev == LB_PO) && (a == LB_OP || a == LB_HY)) {
                 next = linebreak_peek_class(table, data, len, p + n);
             }
             return linebreak_pair(static_cast<std::uint8_t>(prev), static_cast<std::uint8_t>(a),
-                                  before_spaces, static_cast<std::uint8_t>(before_prev), ri_count,
+                                  spaces_class(), static_cast<std::uint8_t>(before_prev), ri_count,
                                   number_state, next, (prev_flags & 1) != 0, (flags & 1) != 0,
                                   (prev_flags & 2) != 0);
         };
@@ -493,7 +495,7 @@ void linebreak_analyse(const LineBreakTable* table, const std::uint8_t* data, st
             action = LB_NO_BREAK;  // LB6
         } else if (c == LB_SP || c == LB_ZW) {
             action = LB_NO_BREAK;  // LB7
-        } else if (prev == LB_ZW || (prev == LB_SP && before_spaces == LB_ZW)) {
+        } else if (prev == LB_ZW || (prev == LB_SP && spaces_class() == LB_ZW)) {
             action = LB_ALLOWED;  // LB8
         } else if (prev_raw == LB_ZWJ) {
             action = LB_NO_BREAK;  // LB8a
