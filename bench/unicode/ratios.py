@@ -23,7 +23,7 @@ def split(name):  # BM_BidiOurs/100 -> ("Bidi", "Ours", "100")
     for who in ("Ours", "Icu", "Fribidi"):
         if base.endswith(who):
             return base[3:-len(who)], who, arg
-    return base[3:], "", arg
+    return base[3:], "Ours", arg  # no peer: ours alone
 
 cases = {}
 for name, t in best.items():
