@@ -264,6 +264,34 @@ std::uint64_t glimapp_diff_copy(u32* front, const u32* back, u64 bytes) {
     return count;
 }
 
+bool glimapp_changed_band(u64* left, u64* top, u64* right, u64* bottom) {
+    if (g.width == 0 || g.first_changed >= g.end_changed) return false;
+    const u64 stride = g.width * 4;
+    u64 t = g.first_changed / stride;
+    u64 b = (g.end_changed - 1) / stride + 1;
+    if (b > g.height) {
+        b = g.height;
+        if (t >= g.height) t = 0;
+    } else if (b <= t) {
+        t = 0;
+        b = g.height;
+    }
+    u64 l = g.col_low / 4;
+    u64 r = (g.col_high + 3) / 4;
+    if (r > g.width) {
+        r = g.width;
+        if (l >= g.width) l = 0;
+    } else if (r <= l) {
+        l = 0;
+        r = g.width;
+    }
+    *left = l;
+    *top = t;
+    *right = r;
+    *bottom = b;
+    return true;
+}
+
 void glimapp_present() {
     if (g.bound == 0) return;
     if (g.front == nullptr) {
@@ -279,26 +307,8 @@ void glimapp_present() {
         return;
     }
     if (n == 0) return;
-    if (g.width > 0 && g.first_changed < g.end_changed && !wlib_flag_fulldamage()) {
-        const u64 stride = g.width * 4;
-        u64 top = g.first_changed / stride;
-        u64 bottom = (g.end_changed - 1) / stride + 1;
-        if (bottom > g.height) {
-            bottom = g.height;
-            if (top >= g.height) top = 0;
-        } else if (bottom <= top) {
-            top = 0;
-            bottom = g.height;
-        }
-        u64 left = g.col_low / 4;
-        u64 right = (g.col_high + 3) / 4;
-        if (right > g.width) {
-            right = g.width;
-            if (left >= g.width) left = 0;
-        } else if (right <= left) {
-            left = 0;
-            right = g.width;
-        }
+    u64 left = 0, top = 0, right = 0, bottom = 0;
+    if (!wlib_flag_fulldamage() && glimapp_changed_band(&left, &top, &right, &bottom)) {
         wlib_canvas_damage_rect(g.canvas_widget, left, top, right, bottom);
         wlib_paint_all_timed();
         return;

@@ -70,6 +70,11 @@ void glimapp_present();
 // (a 4-byte tail counts as one). Records the changed band for the present.
 std::uint64_t glimapp_diff_copy(std::uint32_t* front, const std::uint32_t* back,
                                 std::uint64_t bytes);
+// The band the last diff found: rows from the first to the last changed word, columns
+// from the leftmost to the rightmost changed byte column (x1, y1 exclusive); false when
+// nothing changed or the surface has no width.
+bool glimapp_changed_band(std::uint64_t* left, std::uint64_t* top, std::uint64_t* right,
+                          std::uint64_t* bottom);
 // Keep-opaque marks in the draw buffer (top byte 0x01).
 void glimapp_mark_rect(std::uint64_t x, std::uint64_t y, std::uint64_t w, std::uint64_t h);
 void glimapp_mark_text(std::uint64_t x, std::uint64_t y, std::uint64_t w, std::uint64_t h);
