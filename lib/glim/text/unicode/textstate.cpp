@@ -2,7 +2,12 @@
 
 #include <cstring>
 
-void gsub_plan_init(GsubPlan* plan) { std::memset(plan, 0, sizeof *plan); }
+static_assert(sizeof(ShapeArena) == 279488);
 
-// Fixed regions (176,200 bytes) plus the bidi scratch for 4096 code points.
-std::uint64_t text_arena_size() { return 279488; }
+void gsub_plan_init(GsubPlan* plan) {
+    std::memset(plan, 0, sizeof *plan);
+}
+
+std::uint64_t text_arena_size() {
+    return TEXT_ARENA_FIXED_BYTES + bidi_scratch_size(TEXT_ARENA_CPS);
+}
