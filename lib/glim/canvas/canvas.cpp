@@ -61,7 +61,9 @@ struct UnitTable {
     }
 };
 constexpr UnitTable kUnit;
-inline double unit_of(std::uint32_t b) { return kUnit.v[b & 0xFF]; }
+inline double unit_of(std::uint32_t b) {
+    return kUnit.v[b & 0xFF];
+}
 
 // Steps 3 to 5 of the single-pixel blend, with the coverage as given.
 inline void blend_float(const Canvas* c, std::uint32_t* px, std::uint32_t colour, double f) {
@@ -174,6 +176,16 @@ void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::u
             const double v = row[i];
             if (v >= CANVAS_FULL) {
                 std::uint64_t j = i + 1;
+#if defined(__SSE2__)
+                const __m128d full = _mm_set1_pd(CANVAS_FULL);
+                while (j + 4 <= n) {
+                    const int m = _mm_movemask_pd(_mm_cmpge_pd(_mm_loadu_pd(row + j), full)) |
+                                  _mm_movemask_pd(_mm_cmpge_pd(_mm_loadu_pd(row + j + 2), full))
+                                      << 2;
+                    if (m != 15) break;
+                    j += 4;
+                }
+#endif
                 while (j < n && row[j] >= CANVAS_FULL) ++j;
                 store_run(dst + i, j - i, op.word);
                 i = j;
@@ -191,18 +203,27 @@ void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::u
     }
 }
 
-// Replays runs whose columns count from base (dst points at column base).
+// Replays runs whose columns count from base (dst points at column base). Each run has
+// its own memo, which may be kept across rows: identical rows meet the same edge pixels.
 void replay_at(const Canvas* c, std::uint32_t* dst, std::uint64_t base, const SpanRuns* runs,
-               std::uint32_t colour, const Opaque& op) {
-    BlendMemo m;
+               std::uint32_t colour, const Opaque& op, BlendMemo* memos) {
     for (std::uint64_t k = 0; k < runs->count; ++k) {
         std::uint32_t* p = dst + (runs->start[k] - base);
         std::uint32_t* e = dst + (runs->end[k] - base);
         const double v = runs->coverage[k];
+        BlendMemo& m = memos[k];
         if (op.on && v >= CANVAS_FULL) {
             store_run(p, static_cast<std::uint64_t>(e - p), op.word);
         } else if (op.on) {
-            for (; p < e; ++p) *p = over_unit_word(*p, op.r, op.g, op.b, v);
+            for (; p < e; ++p) {
+                if (*p == m.in && v == m.cov) {
+                    *p = m.out;
+                    continue;
+                }
+                m.in = *p;
+                m.cov = v;
+                *p = m.out = over_unit_word(*p, op.r, op.g, op.b, v);
+            }
         } else {
             for (; p < e; ++p) blend_memo(c, p, colour, v, &m);
         }
@@ -514,7 +535,8 @@ void canvas_runs_replay(const Canvas* c, std::uint32_t* dst, const SpanRuns* run
     Opaque op = opaque_of(c, colour);
     op.on = opaque;
     op.word = opaque_word;
-    replay_at(c, dst, 0, runs, colour, op);
+    BlendMemo memos[CANVAS_RUNS_MAX];
+    replay_at(c, dst, 0, runs, colour, op, memos);
 }
 
 void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int64_t dy,
@@ -539,6 +561,7 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
     const Opaque op = opaque_of(c, colour);
     SpanRuns runs;
     runs.count = CANVAS_RUNS_MAX + 1;
+    BlendMemo memos[CANVAS_RUNS_MAX];
     // Middle columns (raster coordinates) lie in the inner region, where clip coverage is 1.
     std::int64_t lo = ix0 - dx > bx0 ? ix0 - dx : bx0;
     if (lo > bx1) lo = bx1;
@@ -557,11 +580,11 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
         const std::int64_t Y = dy + y;
         if (Y < 0 || Y >= H) continue;
         // The next row's edge pixels are read (partial coverage); fetch them early.
-        if (Y + 1 < H) {
+        if (Y + 4 < H) {
             const std::int64_t e0 = dx + bx0 > 0 ? dx + bx0 : 0;
             const std::int64_t e1 = dx + bx1 - 1 < W ? dx + bx1 - 1 : W - 1;
-            __builtin_prefetch(c->pixels + (Y + 1) * W + e0, 1);
-            __builtin_prefetch(c->pixels + (Y + 1) * W + e1, 1);
+            __builtin_prefetch(c->pixels + (Y + 4) * W + e0, 1);
+            __builtin_prefetch(c->pixels + (Y + 4) * W + e1, 1);
         }
         const std::uint64_t uy = static_cast<std::uint64_t>(y);
         const double* row = raster_row(r, uy);
@@ -570,12 +593,14 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
             if (hi > lo) {
                 std::uint32_t* dst = c->pixels + Y * W + (dx + lo);
                 if (raster_is_alias_row(r, uy) && runs.count <= CANVAS_RUNS_MAX) {
-                    replay_at(c, dst, static_cast<std::uint64_t>(lo), &runs, colour, op);
+                    replay_at(c, dst, static_cast<std::uint64_t>(lo), &runs, colour, op, memos);
                 } else {
                     blend_row_at(c, dst, row + lo, static_cast<std::uint64_t>(hi - lo), colour, op);
-                    if (raster_is_alias_row(r, uy + 1))
+                    if (raster_is_alias_row(r, uy + 1)) {
                         canvas_runs_record(&runs, row, static_cast<std::uint64_t>(lo),
                                            static_cast<std::uint64_t>(hi), op.on);
+                        for (BlendMemo& m : memos) m = BlendMemo();
+                    }
                 }
             }
             edge(row, Y, hi, bx1);

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/base/num.h"
 
 namespace {
@@ -107,7 +111,12 @@ void track_reset(Raster* r) {
 }
 
 inline void zero_span(double* row, std::uint64_t x0, std::uint64_t x1) {
-    if (x1 > x0) std::memset(row + x0, 0, (x1 - x0) * sizeof(double));
+    if (x1 <= x0) return;
+    if (x1 - x0 <= 4) {
+        for (std::uint64_t i = x0; i < x1; ++i) row[i] = 0.0;
+        return;
+    }
+    std::memset(row + x0, 0, (x1 - x0) * sizeof(double));
 }
 
 inline void add_cell(double* c, std::int64_t i, std::uint64_t stride, double v) {
@@ -306,6 +315,24 @@ __attribute__((always_inline)) inline void line_core(Raster* r, Touched& touched
     double* row = r->cells + ry0 * r->stride;
     const std::uint64_t stride = r->stride;
     double x = tx;
+    if (k == 0.0) {
+        // Vertical: every row part is the same column at the same x (x + 0 dy = x), so
+        // only the row's share dy varies, and it is 1 in every row but the end ones.
+        const double a = clampd(x, 0.0, W);
+        const std::uint64_t i0 = static_cast<std::uint64_t>(a);
+        const double m = 0.5 * (a + a) - static_cast<double>(i0);
+        for (std::uint64_t y = ry0; y < ry1; ++y, row += stride) {
+            const double yd = static_cast<double>(y);
+            const double lo = yd > ty ? yd : ty;
+            const double hi = yd + 1.0 < by ? yd + 1.0 : by;
+            const double dy = hi - lo;
+            if (dy <= 0.0) continue;
+            const double d = dy * dir;
+            row[i0] += d - d * m;
+            row[i0 + 1] += d * m;
+        }
+        return;
+    }
     for (std::uint64_t y = ry0; y < ry1; ++y, row += stride) {
         const double yd = static_cast<double>(y);
         const double lo = yd > ty ? yd : ty;
@@ -432,10 +459,26 @@ void raster_finish_row(Raster* r, std::uint64_t row, std::uint64_t* out_first,
         const double ci = c[i];
         if (ci == 0.0) {
             // Untouched cells keep the running sum, and so the coverage.
-            do {
+            c[i] = v;
+            ++i;
+            // Short stretches are the common case in glyphs; long ones in shapes.
+            for (int k = 0; k < 3 && i < lim && c[i] == 0.0; ++k) c[i++] = v;
+#if defined(__SSE2__)
+            const __m128d zero = _mm_setzero_pd(), vv = _mm_set1_pd(v);
+            while (i + 4 <= lim) {
+                const __m128d a = _mm_loadu_pd(c + i), b = _mm_loadu_pd(c + i + 2);
+                const int m = _mm_movemask_pd(_mm_cmpeq_pd(a, zero)) |
+                              _mm_movemask_pd(_mm_cmpeq_pd(b, zero)) << 2;
+                if (m != 15) break;
+                _mm_storeu_pd(c + i, vv);
+                _mm_storeu_pd(c + i + 2, vv);
+                i += 4;
+            }
+#endif
+            while (i < lim && c[i] == 0.0) {
                 c[i] = v;
                 ++i;
-            } while (i < lim && c[i] == 0.0);
+            }
             continue;
         }
         sum += ci;
