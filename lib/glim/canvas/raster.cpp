@@ -455,6 +455,15 @@ void raster_finish_row(Raster* r, std::uint64_t row, std::uint64_t* out_first,
     std::uint64_t i = from;
     const std::uint64_t lim = r->dirty_x1 < width ? r->dirty_x1 : width;
     double sum = 0.0, v = 0.0;
+    if (lim - (i < lim ? i : lim) <= 48) {
+        // Narrow rows (glyphs): the plain running sum, without branches per cell.
+        for (; i < lim; ++i) {
+            sum += c[i];
+            v = std::fabs(sum);
+            v = v > 1.0 ? 1.0 : v;
+            c[i] = v;
+        }
+    }
     while (i < lim) {
         const double ci = c[i];
         if (ci == 0.0) {
