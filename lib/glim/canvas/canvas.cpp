@@ -121,13 +121,22 @@ void over_run(std::uint32_t* p, std::uint64_t n, std::uint32_t colour) {
         _mm_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(0), lane(1), lane(2), lane(3));
     const __m128i ia16 = _mm_set1_epi16(static_cast<short>(ia));
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= n; i += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto over4 = [&](__m128i d) {
         __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia16), s16);
         __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia16), s16);
         lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
         hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+        return _mm_packus_epi16(lo, hi);
+    };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), over4(d0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), over4(d1));
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), over4(d));
     }
 #endif
     const std::uint32_t m = 0xFF00FF;
@@ -463,6 +472,8 @@ void canvas_fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, dou
     const std::uint64_t ix0 = canvas_ceil_index(W, x0), ix1 = canvas_floor_index(W, x1);
     const std::uint64_t iy0 = canvas_ceil_index(H, y0), iy1 = canvas_floor_index(H, y1);
     const std::uint32_t word = canvas_opaque_word(colour);
+    const std::uint8_t* mask = c->clip_mask[l];
+    BlendMemo memo;
     for (std::uint64_t y = ry0; y < ry1; ++y) {
         const double fy = static_cast<double>(y);
         const double oy = canvas_span_overlap(fy, fy + 1.0, y0, y1);
@@ -482,7 +493,19 @@ void canvas_fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, dou
             const double fx = static_cast<double>(x);
             const double ox = canvas_span_overlap(fx, fx + 1.0, x0, x1);
             if (ox <= 0.0) continue;
-            canvas_put_px_masked(c, x, y, colour, ox * oy);
+            double cov = ox * oy;
+            if (mask != nullptr) cov = cov * unit_of(mask[y * W + x]);
+            if (!(cov > 0.0)) continue;
+            // Edge rows repeat one coverage over (often) one background word.
+            std::uint32_t* px = row + x;
+            if (*px == memo.in && cov == memo.cov) {
+                *px = memo.out;
+                continue;
+            }
+            memo.in = *px;
+            memo.cov = cov;
+            canvas_blend_cov(c, x, y, colour, cov);
+            memo.out = *px;
         }
     }
 }
