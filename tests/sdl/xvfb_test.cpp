@@ -20,10 +20,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/sim/sim.h"
+#include "platform/sim/state.h"
+#include "platform/window.h"
 #include "tests/support/fixture.h"
 #include "tests/support/runner.h"
 
 extern char** environ;
+
+// Sanitizer builds: this binary runs the front-end in-process, and the host's X and SDL
+// libraries keep memory to the end of the process; that is not a leak of ours.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace ktest {
 namespace {
@@ -459,6 +469,52 @@ TEST_F(SdlWindow, ResizingTheHostWindowResizesTheSimulatedScreen) {
     EXPECT_EQ(s.at(TASKBAR_PX - 1, 599), START_BG);
     EXPECT_EQ(s.at(WIN_X + 20, WIN_Y + 10), BAR);
     EXPECT_EQ(close_and_wait(), 0) << launcher_err();
+}
+
+// In this process: the front-end on the test's own kernel. A sleep without host input
+// lasts its time; host input for a window ends a long sleep early.
+TEST_F(SdlWindow, SleepsWaitOnHostInputAndEndEarlyForIt) {
+    if (which("xdotool").empty()) {
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool): no host input "
+                        "can be sent";
+    }
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    plat::sim::Config c;
+    c.root = root.path();
+    c.frontend = plat::sim::Frontend::Sdl;
+    c.time = plat::sim::Time::Real;
+    c.echo_stdout = false;
+    plat::sim::Kernel::install(c);
+    using plat::sim::detail::g;
+    std::string err;
+    ASSERT_NE(plat::sim::detail::g_visible, nullptr);
+    ASSERT_TRUE(plat::sim::detail::g_visible->start(*g, &err)) << err;
+    g->visible = true;
+    const plat::kres h = plat::win_create(WIN_X, WIN_Y, 200, 100, "W", 0);
+    ASSERT_GT(h, 0);
+
+    std::uint64_t t0 = now_ms();
+    EXPECT_EQ(plat::sleep_ms(150), 0);
+    EXPECT_GE(now_ms() - t0, 150u);
+
+    Child mover;
+    ASSERT_TRUE(mover.start(
+        {"/bin/sh", "-c", "sleep 0.3; exec " + which("xdotool") + " mousemove 100 100"}, xenv));
+    t0 = now_ms();
+    EXPECT_EQ(plat::sleep_ms(60000), 0);
+    EXPECT_LT(now_ms() - t0, 30000u);
+    plat::WlibOsEvent ev{};
+    ASSERT_EQ(plat::win_next_event(static_cast<plat::kword>(h), &ev), 1);
+    EXPECT_EQ(ev.type, plat::EV_MOVE);
+    EXPECT_EQ(plat::ev_a(ev.payload), 100 - WIN_X);
+    EXPECT_EQ(plat::ev_b(ev.payload), 100 - WIN_Y);
+
+    plat::sim::detail::g_visible->stop(*g);
+    g->visible = false;
+    plat::sim::Kernel::uninstall();
+    ::unsetenv("DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
 }
 
 // The start menu itself: Start opens it, typing finds the app, Enter starts it.
