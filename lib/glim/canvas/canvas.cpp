@@ -2,12 +2,18 @@
 
 #include <bit>
 #include <cstring>
+#include <cwchar>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/base/num.h"
 #include "lib/glim/canvas/raster.h"
 #include "platform/memory.h"
 
 static_assert(std::endian::native == std::endian::little, "pixel words are R, G, B, A in memory");
+static_assert(sizeof(wchar_t) == 4, "runs of pixel words are stored with wmemset");
 
 namespace {
 
@@ -34,6 +40,11 @@ void unmap_bytes(void* p, std::uint64_t n) {
     plat::sys_munmap(reinterpret_cast<plat::kword>(p), len);
 }
 
+// Stores a run of one pixel word.
+inline void store_run(std::uint32_t* p, std::uint64_t n, std::uint32_t word) {
+    if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(word), n);
+}
+
 inline std::uint32_t px_byte(std::uint32_t w, int i) {
     return (w >> (8 * i)) & 0xFF;
 }
@@ -42,15 +53,25 @@ inline std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, std
     return r | g << 8 | b << 16 | a << 24;
 }
 
+// Byte b as the unit b / 255, from a table (the same values, without a division each).
+struct UnitTable {
+    double v[256];
+    constexpr UnitTable() : v() {
+        for (int i = 0; i < 256; ++i) v[i] = i / 255.0;
+    }
+};
+constexpr UnitTable kUnit;
+inline double unit_of(std::uint32_t b) { return kUnit.v[b & 0xFF]; }
+
 // Steps 3 to 5 of the single-pixel blend, with the coverage as given.
 inline void blend_float(const Canvas* c, std::uint32_t* px, std::uint32_t colour, double f) {
-    const double a = canvas_argb_a(colour) / 255.0 * f;
+    const double a = unit_of(canvas_argb_a(colour)) * f;
     if (!(a > 0.0)) return;
     const std::uint32_t d = *px;
-    const double dr = px_byte(d, 0) / 255.0, dg = px_byte(d, 1) / 255.0, db = px_byte(d, 2) / 255.0,
-                 da = px_byte(d, 3) / 255.0;
-    double sr = canvas_argb_r(colour) / 255.0, sg = canvas_argb_g(colour) / 255.0,
-           sb = canvas_argb_b(colour) / 255.0;
+    const double dr = unit_of(px_byte(d, 0)), dg = unit_of(px_byte(d, 1)),
+                 db = unit_of(px_byte(d, 2)), da = unit_of(px_byte(d, 3));
+    double sr = unit_of(canvas_argb_r(colour)), sg = unit_of(canvas_argb_g(colour)),
+           sb = unit_of(canvas_argb_b(colour));
     if (c->blend_mode != 0 && da > 0.0) {
         const std::uint32_t m = c->blend_mode;
         sr = (1.0 - da) * sr + da * canvas_blend_fn(m, sr, dr / da);
@@ -70,17 +91,53 @@ inline double clip_cov_at(const Canvas* c, std::uint64_t x, std::uint64_t y) {
     const double oy = canvas_span_overlap(fy, fy + 1.0, c->clip_y0[l], c->clip_y1[l]);
     if (oy <= 0.0) return 0.0;
     double v = ox * oy;
-    if (c->clip_mask[l] != nullptr) v = v * (c->clip_mask[l][y * c->width + x] / 255.0);
+    if (c->clip_mask[l] != nullptr) v = v * unit_of(c->clip_mask[l][y * c->width + x]);
     return v;
 }
 
 // The opaque partial-coverage blend (mode 0, alpha 255).
 inline std::uint32_t over_unit_word(std::uint32_t d, double r, double g, double b, double v) {
     const double iv = 1.0 - v;
-    return pack(canvas_unit_to_u8(r * v + px_byte(d, 0) / 255.0 * iv),
-                canvas_unit_to_u8(g * v + px_byte(d, 1) / 255.0 * iv),
-                canvas_unit_to_u8(b * v + px_byte(d, 2) / 255.0 * iv),
-                canvas_unit_to_u8(v + px_byte(d, 3) / 255.0 * iv));
+    return pack(canvas_unit_to_u8(r * v + unit_of(px_byte(d, 0)) * iv),
+                canvas_unit_to_u8(g * v + unit_of(px_byte(d, 1)) * iv),
+                canvas_unit_to_u8(b * v + unit_of(px_byte(d, 2)) * iv),
+                canvas_unit_to_u8(v + unit_of(px_byte(d, 3)) * iv));
+}
+
+// The integer over at full coverage for a whole run: for each byte v = A s + (255 - A) d
+// rounded to v / 255 (half up) as (v + 128 + ((v + 128) >> 8)) >> 8, which is exact for
+// all byte inputs; two bytes per lane pair, or eight 16-bit lanes with SSE2.
+void over_run(std::uint32_t* p, std::uint64_t n, std::uint32_t colour) {
+    const std::uint32_t a = canvas_argb_a(colour), ia = 255 - a;
+    const std::uint32_t src = canvas_opaque_word(colour);
+    std::uint64_t i = 0;
+#if defined(__SSE2__)
+    const auto lane = [&](int k) {
+        return static_cast<short>(((src >> (8 * k)) & 0xFF) * a + 128);
+    };
+    const __m128i s16 =
+        _mm_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(0), lane(1), lane(2), lane(3));
+    const __m128i ia16 = _mm_set1_epi16(static_cast<short>(ia));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia16), s16);
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia16), s16);
+        lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    const std::uint32_t m = 0xFF00FF;
+    const std::uint32_t srb = (src & m) * a + 0x800080, sga = ((src >> 8) & m) * a + 0x800080;
+    for (; i < n; ++i) {
+        const std::uint32_t d = p[i];
+        std::uint32_t rb = srb + (d & m) * ia;
+        std::uint32_t ga = sga + ((d >> 8) & m) * ia;
+        rb = ((rb + ((rb >> 8) & m)) >> 8) & m;
+        ga = ((ga + ((ga >> 8) & m)) >> 8) & m;
+        p[i] = rb | ga << 8;
+    }
 }
 
 // One-entry memo of the translucent blend: same destination word and coverage give
@@ -112,13 +169,18 @@ struct Opaque {
 void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::uint64_t n,
                   std::uint32_t colour, const Opaque& op) {
     if (op.on) {
-        for (std::uint64_t i = 0; i < n; ++i) {
+        std::uint64_t i = 0;
+        while (i < n) {
             const double v = row[i];
             if (v >= CANVAS_FULL) {
-                dst[i] = op.word;
-            } else if (v > 0.0) {
-                dst[i] = over_unit_word(dst[i], op.r, op.g, op.b, v);
+                std::uint64_t j = i + 1;
+                while (j < n && row[j] >= CANVAS_FULL) ++j;
+                store_run(dst + i, j - i, op.word);
+                i = j;
+                continue;
             }
+            if (v > 0.0) dst[i] = over_unit_word(dst[i], op.r, op.g, op.b, v);
+            ++i;
         }
         return;
     }
@@ -138,7 +200,7 @@ void replay_at(const Canvas* c, std::uint32_t* dst, std::uint64_t base, const Sp
         std::uint32_t* e = dst + (runs->end[k] - base);
         const double v = runs->coverage[k];
         if (op.on && v >= CANVAS_FULL) {
-            for (; p < e; ++p) *p = op.word;
+            store_run(p, static_cast<std::uint64_t>(e - p), op.word);
         } else if (op.on) {
             for (; p < e; ++p) *p = over_unit_word(*p, op.r, op.g, op.b, v);
         } else {
@@ -151,9 +213,9 @@ Opaque opaque_of(const Canvas* c, std::uint32_t colour) {
     Opaque op;
     op.on = canvas_argb_a(colour) == 255 && c->blend_mode == 0;
     op.word = canvas_opaque_word(colour);
-    op.r = canvas_argb_r(colour) / 255.0;
-    op.g = canvas_argb_g(colour) / 255.0;
-    op.b = canvas_argb_b(colour) / 255.0;
+    op.r = unit_of(canvas_argb_r(colour));
+    op.g = unit_of(canvas_argb_g(colour));
+    op.b = unit_of(canvas_argb_b(colour));
     return op;
 }
 
@@ -268,14 +330,14 @@ void canvas_put_px(const Canvas* c, std::uint64_t x, std::uint64_t y, std::uint3
 void canvas_put_px_masked(const Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
                           double cov) {
     const std::uint8_t* mask = c->clip_mask[c->clip_level];
-    if (mask != nullptr) cov = cov * (mask[y * c->width + x] / 255.0);
+    if (mask != nullptr) cov = cov * unit_of(mask[y * c->width + x]);
     if (!(cov > 0.0)) return;
     canvas_blend_cov(c, x, y, colour, cov);
 }
 
 void canvas_blend_cov(const Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
                       double cov) {
-    const double a = canvas_argb_a(colour) / 255.0 * cov;
+    const double a = unit_of(canvas_argb_a(colour)) * cov;
     if (!(a > 0.0)) return;
     std::uint32_t* px = c->pixels + y * c->width + x;
     if (cov >= CANVAS_FULL && cov <= 1.0 && c->blend_mode == 0) {
@@ -372,8 +434,11 @@ void canvas_fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, dou
     const std::uint64_t W = c->width, H = c->height;
     const std::uint64_t cx0 = canvas_floor_index(W, x0), cx1 = canvas_ceil_index(W, x1);
     const std::uint64_t ry0 = canvas_floor_index(H, y0), ry1 = canvas_ceil_index(H, y1);
-    const bool fast =
-        canvas_argb_a(colour) == 255 && c->clip_mask[l] == nullptr && c->blend_mode == 0;
+    const std::uint32_t alpha = canvas_argb_a(colour);
+    if (alpha == 0) return;  // every blend of it leaves the pixel
+    // Full-coverage pixels of the interior are stored (opaque) or go through the integer
+    // over (translucent), which is what the per-pixel blend does at coverage 1.
+    const bool fast = c->clip_mask[l] == nullptr && c->blend_mode == 0;
     const std::uint64_t ix0 = canvas_ceil_index(W, x0), ix1 = canvas_floor_index(W, x1);
     const std::uint64_t iy0 = canvas_ceil_index(H, y0), iy1 = canvas_floor_index(H, y1);
     const std::uint32_t word = canvas_opaque_word(colour);
@@ -385,9 +450,11 @@ void canvas_fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, dou
         const bool run = fast && y >= iy0 && y < iy1 && ix1 > ix0;
         for (std::uint64_t x = cx0; x < cx1; ++x) {
             if (run && x == ix0) {
-                std::uint32_t* p = row + ix0;
-                std::uint32_t* e = row + ix1;
-                for (; p < e; ++p) *p = word;
+                if (alpha == 255) {
+                    store_run(row + ix0, ix1 - ix0, word);
+                } else {
+                    over_run(row + ix0, ix1 - ix0, colour);
+                }
                 x = ix1 - 1;
                 continue;
             }
@@ -489,6 +556,13 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
     for (std::int64_t y = by0; y < by1; ++y) {
         const std::int64_t Y = dy + y;
         if (Y < 0 || Y >= H) continue;
+        // The next row's edge pixels are read (partial coverage); fetch them early.
+        if (Y + 1 < H) {
+            const std::int64_t e0 = dx + bx0 > 0 ? dx + bx0 : 0;
+            const std::int64_t e1 = dx + bx1 - 1 < W ? dx + bx1 - 1 : W - 1;
+            __builtin_prefetch(c->pixels + (Y + 1) * W + e0, 1);
+            __builtin_prefetch(c->pixels + (Y + 1) * W + e1, 1);
+        }
         const std::uint64_t uy = static_cast<std::uint64_t>(y);
         const double* row = raster_row(r, uy);
         if (Y >= iy0 && Y < iy1) {
