@@ -264,7 +264,6 @@ bool canvas_alloc(Canvas* c, std::uint64_t width, std::uint64_t height) {
     c->byte_size = fits ? bytes : 0;
     c->pixels = fits ? static_cast<std::uint32_t*>(map_bytes(bytes)) : nullptr;
     c->clip_level = 0;
-    c->clip_overflow = 0;
     c->blend_mode = 0;
     c->clip_x0[0] = 0.0;
     c->clip_y0[0] = 0.0;
@@ -403,10 +402,7 @@ double canvas_span_overlap(double a0, double a1, double b0, double b1) {
 
 bool canvas_push_clip(Canvas* c, double x0, double y0, double x1, double y1) {
     const std::uint64_t l = c->clip_level;
-    if (l + 1 >= CANVAS_CLIP_LEVELS) {
-        ++c->clip_overflow;
-        return false;
-    }
+    if (l + 1 >= CANVAS_CLIP_LEVELS) return false;
     const std::uint64_t n = l + 1;
     // A NaN edge keeps the current one (the comparisons fail).
     c->clip_x0[n] = x0 > c->clip_x0[l] ? x0 : c->clip_x0[l];
@@ -427,10 +423,6 @@ bool canvas_push_clip(Canvas* c, double x0, double y0, double x1, double y1) {
 }
 
 void canvas_pop_clip(Canvas* c) {
-    if (c->clip_overflow > 0) {
-        --c->clip_overflow;
-        return;
-    }
     const std::uint64_t l = c->clip_level;
     if (l == 0) return;
     unmap_bytes(c->clip_mask[l], c->width * c->height);

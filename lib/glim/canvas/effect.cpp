@@ -77,7 +77,7 @@ bool effect_clip_box(const Canvas* c, std::int64_t* x0, std::int64_t* y0, std::i
 
 void effect_shadow_rrect(Painter* p, std::uint32_t colour, double x, double y, double w, double h,
                          double r, double lift, double blur) {
-    // Sound form of the unchecked call: a painter that was never opened has no target.
+    // A painter that was never opened has no target to draw on.
     if (p == nullptr || p->ready == 0 || p->target == nullptr) return;
     Canvas* c = p->target;
     if (GpuContext* g = gpu_of_canvas(c)) {
