@@ -145,8 +145,8 @@ void BM_BidiFribidi(benchmark::State& state) {
         FriBidiLevel max = fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len,
                                                                &dir, levels.data());
         for (FriBidiStrIndex i = 0; i < len; ++i) map[i] = i;
-        max = fribidi_reorder_line(0, types.data(), len, 0, dir, levels.data(), nullptr,
-                                   map.data());
+        max =
+            fribidi_reorder_line(0, types.data(), len, 0, dir, levels.data(), nullptr, map.data());
         benchmark::DoNotOptimize(max);
         benchmark::DoNotOptimize(map.data());
     }
@@ -161,13 +161,14 @@ BENCHMARK(BM_BidiFribidi)->Arg(100)->Arg(2000);
 
 std::vector<std::uint32_t> english_text() {
     static const char* const words[] = {
-        "the",  "quick", "brown",     "fox",    "jumps", "over",  "lazy",   "dog",
-        "and",  "then",  "continues", "across", "wide",  "open",  "fields", "while",
+        "the",  "quick", "brown",     "fox",    "jumps", "over",    "lazy",       "dog",
+        "and",  "then",  "continues", "across", "wide",  "open",    "fields",     "while",
         "rain", "falls", "softly,",   "it's",   "12.5%", "(maybe)", "well-known", "end."};
     Lcg r{777};
     std::vector<std::uint32_t> t;
     while (t.size() < 8000) {
-        for (const char* p = words[r.next(24)]; *p; ++p) t.push_back(static_cast<unsigned char>(*p));
+        for (const char* p = words[r.next(24)]; *p; ++p)
+            t.push_back(static_cast<unsigned char>(*p));
         t.push_back(r.next(12) == 0 ? '\n' : ' ');
     }
     return t;
@@ -188,7 +189,8 @@ std::vector<std::uint32_t> cjk_text() {
             static const std::uint32_t p[] = {0x3001, 0x3002, 0x300C, 0x300D, 0xFF08, 0xFF09};
             t.push_back(p[r.next(6)]);
         } else {
-            for (const char* w = " Unicode 17 "; *w; ++w) t.push_back(static_cast<unsigned char>(*w));
+            for (const char* w = " Unicode 17 "; *w; ++w)
+                t.push_back(static_cast<unsigned char>(*w));
         }
     }
     return t;
@@ -212,7 +214,8 @@ std::vector<std::uint32_t> emoji_text() {
                 t.insert(t.end(), {0x2764, 0xFE0F});
                 break;
             default:
-                for (const char* w = " so fun "; *w; ++w) t.push_back(static_cast<unsigned char>(*w));
+                for (const char* w = " so fun "; *w; ++w)
+                    t.push_back(static_cast<unsigned char>(*w));
         }
     }
     return t;

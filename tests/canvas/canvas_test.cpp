@@ -165,7 +165,7 @@ TEST(CanvasPutPx, BoundsClipAndGpu) {
     canvas_pop_clip(tc.get());
 }
 
-TEST(CanvasClip, StackCapacityAndOverflowPairing) {
+TEST(CanvasClip, StackCapacityAndRefusedPush) {
     TestCanvas tc(32, 32);
     for (int i = 1; i < 16; ++i) ASSERT_TRUE(canvas_push_clip(tc.get(), i, 0, 32, 32)) << i;
     EXPECT_EQ(tc->clip_level, 15u);
@@ -173,14 +173,23 @@ TEST(CanvasClip, StackCapacityAndOverflowPairing) {
     EXPECT_FALSE(canvas_push_clip(tc.get(), 20, 20, 21, 21));
     EXPECT_EQ(tc->clip_level, 15u);
     EXPECT_EQ(canvas_clip_x0(tc.get()), 15.0);
-    // The pop that pairs with the refused push must not drop the level pushed before it.
-    canvas_pop_clip(tc.get());
+    // A scope whose push is refused pops nothing when it ends: level 15 stays its owner's.
+    {
+        CanvasClipScope scope(tc.get(), 20, 20, 21, 21);
+        EXPECT_FALSE(scope.pushed());
+    }
     EXPECT_EQ(tc->clip_level, 15u);
     EXPECT_EQ(canvas_clip_x0(tc.get()), 15.0);
-    // The next pop drops level 15 as its owner expects.
     canvas_pop_clip(tc.get());
     EXPECT_EQ(tc->clip_level, 14u);
     EXPECT_EQ(canvas_clip_x0(tc.get()), 14.0);
+    // A scope that did push pops exactly its own level.
+    {
+        CanvasClipScope scope(tc.get(), 30, 0, 32, 32);
+        EXPECT_TRUE(scope.pushed());
+        EXPECT_EQ(tc->clip_level, 15u);
+    }
+    EXPECT_EQ(tc->clip_level, 14u);
     for (int i = 0; i < 14; ++i) canvas_pop_clip(tc.get());
     EXPECT_EQ(tc->clip_level, 0u);
     // A pop at level 0 does nothing.

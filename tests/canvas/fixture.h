@@ -16,7 +16,7 @@ struct TestCanvas {
         EXPECT_TRUE(canvas_alloc(&c, w, h));
     }
     ~TestCanvas() {
-        while (c.clip_level > 0 || c.clip_overflow > 0) canvas_pop_clip(&c);
+        while (c.clip_level > 0) canvas_pop_clip(&c);
         canvas_free(&c);
     }
     Canvas* operator->() { return &c; }

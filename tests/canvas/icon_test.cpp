@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,41 @@ TEST_F(Recorded, HandOffPoints) {
     EXPECT_NE(tc.at(12, 12), 0u);
     EXPECT_EQ(tc.at(31, 31), rgba(1, 2, 3, 255));
     EXPECT_EQ(tc.at(3, 3), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Fixtures from the fuzz target: marks with huge sizes finish quickly, with defined
+// arithmetic, and still draw what reaches the canvas.
+TEST(Marks, HugeSizesStayBoundedAndDrawTheVisiblePart) {
+    TestCanvas a(32, 24), b(32, 24);
+    TestPainter pa(a.get()), pb(b.get());
+    // A long horizontal line steps on the same half-pixel lattice as a short one.
+    shape_thick_line(pa.get(), 0xFF102030, -1e9, 5, 1e9, 5, 2);
+    shape_thick_line(pb.get(), 0xFF102030, -10, 5, 42, 5, 2);
+    EXPECT_EQ(0, std::memcmp(a->pixels, b->pixels, 32 * 24 * 4));
+    EXPECT_EQ(a.at(16, 5), rgba(0x10, 0x20, 0x30, 255));
+    // Steps far apart: only the first square lands on the canvas.
+    TestCanvas c(16, 16);
+    TestPainter pc(c.get());
+    shape_thick_line(pc.get(), 0xFFFFFFFF, 3, 3, 1e300, 1e300, 2);
+    EXPECT_EQ(c.at(2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(c.at(8, 8), 0u);
+    // Squares wider than the canvas along a long line: a bounded number of them.
+    shape_thick_line(pc.get(), 0x01000000, 0, 0, 1e7, 1e7, 1e9);
+    shape_thick_line(pc.get(), 0x80FF0000, 9.2e18, 0, -9.2e18, 1, 3);
+    // A triangle as big as doubles go: its strips on the canvas are drawn.
+    TestCanvas d(16, 16);
+    TestPainter pd(d.get());
+    shape_triangle(pd.get(), 0, 0xFF00FF00, 0, 0, 1e300);
+    EXPECT_EQ(d.at(3, 3), rgba(0, 255, 0, 255));
+    EXPECT_EQ(d.at(15, 15), rgba(0, 255, 0, 255));
+    EXPECT_EQ(d.at(2, 3), 0u);
+    for (std::uint32_t dir = 1; dir < 4; ++dir)
+        shape_triangle(pd.get(), dir, 0xFF0000FF, -5, -5, 1e300);
+    shape_triangle(pd.get(), 0, 0xFF0000FF, 0, 0, 1.9e19);
 }
 
 }  // namespace

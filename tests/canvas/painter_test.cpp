@@ -59,8 +59,8 @@ TEST(Painter, OpenFailsWhenTheBufferCannotBeHad) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(tc->pixels[i], 0u);
 }
 
-// The soft shadow does not test the ready flag on the letter; on a painter that was
-// never opened it must draw nothing (and not read the missing target).
+// On a painter that was never opened the soft shadow draws nothing (and does not read the
+// missing target).
 TEST(Painter, ShadowOnANeverOpenedPainterDrawsNothing) {
     Painter p;
     canvas_painter_init(&p);

@@ -1,5 +1,4 @@
 #include "lib/glim/canvas/raster.h"
-#include "lib/glim/canvas/shape.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "lib/glim/canvas/shape.h"
 #include "reference.h"
 
 namespace {

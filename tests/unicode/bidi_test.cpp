@@ -213,6 +213,15 @@ TEST_F(Bidi, TrailingWhitespaceAndSegmentSeparatorsTakeTheParagraphLevel) {
     EXPECT_EQ(out[0], 2);
     EXPECT_EQ(out[1], 1);
     bidi_line_levels(&c.run, 2, 2, out);  // empty: nothing written
+    // A line end past the text stops at the text's end.
+    std::uint8_t wide[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    bidi_line_levels(&c.run, 1, 8, wide);
+    EXPECT_EQ(wide[0], 2);
+    EXPECT_EQ(wide[1], 2);
+    EXPECT_EQ(wide[2], 9);
+    bidi_line_levels(&c.run, 5, 8, wide);  // wholly past the text: nothing
+    EXPECT_EQ(wide[0], 2);
+    EXPECT_EQ(wide[2], 9);
 }
 
 TEST_F(Bidi, ParagraphSeparatorsSplitTheText) {
@@ -262,6 +271,16 @@ TEST_F(Bidi, BindAndSequenceAccessors) {
     BidiCase c = run({'a', ALEF}, 1);
     EXPECT_EQ(c.run.count, 2u);
     EXPECT_EQ(c.run.cps, c.cps.data());
+    // The sequence accessors go through the position list and check it.
+    const BidiScratchOffsets o = bidi_scratch_offsets(2);
+    bidi_set_u32(c.scratch.data() + o.seq, 0, 1);
+    bidi_set_u32(c.scratch.data() + o.seq, 1, 7);  // a damaged entry
+    bidi_set_seq_class(&c.run, 0, BIDI_ON);
+    EXPECT_EQ(bidi_seq_class(&c.run, 0), BIDI_ON);
+    EXPECT_EQ(c.classes[1], BIDI_ON);
+    EXPECT_EQ(bidi_seq_class(&c.run, 1), BIDI_L);
+    bidi_set_seq_class(&c.run, 1, BIDI_R);
+    EXPECT_EQ(bidi_seq_class(&c.run, 5), BIDI_L);
     std::uint8_t buf[16] = {};
     bidi_set_u32(buf + 1, 1, 0xA1B2C3D4);
     EXPECT_EQ(bidi_u32(buf + 1, 1), 0xA1B2C3D4u);

@@ -209,6 +209,17 @@ TEST(EditBuffer, MarkedRangeFollowsEdits) {
     }
 }
 
+// An inverted mark moved by an edit before it would have its end taken below zero.
+TEST(EditBuffer, InvertedMarkNeverWraps) {
+    Field f("abcdefgh");
+    f.b.mark_start = 4;
+    f.b.mark_end = 0;
+    EXPECT_TRUE(edit_delete_range(&f.b, 0, 1));
+    EXPECT_EQ(f.b.mark_start, 3u);
+    EXPECT_EQ(f.b.mark_end, 3u);
+    EXPECT_FALSE(edit_has_mark(&f.b));
+}
+
 TEST(EditBuffer, CopyAndCut) {
     Field f("hello");
     std::uint8_t out[8] = {};

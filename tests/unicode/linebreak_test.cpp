@@ -108,6 +108,7 @@ TEST_F(LineBreak, TellingRows) {
             EXPECT_EQ(linebreak_class(table, cp), r.cls) << std::hex << cp;
         }
     }
+    EXPECT_EQ(linebreak_lookup(table, 0xD800), 0);  // surrogates: SG, which is AL
     EXPECT_EQ(linebreak_lookup(table, 0x110000), 0);
     EXPECT_EQ(linebreak_lookup(table, 0xFFFFFFFF), 0);
     EXPECT_EQ(linebreak_lookup(nullptr, 0x20), 0);

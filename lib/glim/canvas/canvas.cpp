@@ -61,7 +61,9 @@ struct UnitTable {
     }
 };
 constexpr UnitTable kUnit;
-inline double unit_of(std::uint32_t b) { return kUnit.v[b & 0xFF]; }
+inline double unit_of(std::uint32_t b) {
+    return kUnit.v[b & 0xFF];
+}
 
 // Steps 3 to 5 of the single-pixel blend, with the coverage as given.
 inline void blend_float(const Canvas* c, std::uint32_t* px, std::uint32_t colour, double f) {
@@ -119,13 +121,22 @@ void over_run(std::uint32_t* p, std::uint64_t n, std::uint32_t colour) {
         _mm_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(0), lane(1), lane(2), lane(3));
     const __m128i ia16 = _mm_set1_epi16(static_cast<short>(ia));
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 4 <= n; i += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto over4 = [&](__m128i d) {
         __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia16), s16);
         __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia16), s16);
         lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
         hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+        return _mm_packus_epi16(lo, hi);
+    };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), over4(d0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), over4(d1));
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), over4(d));
     }
 #endif
     const std::uint32_t m = 0xFF00FF;
@@ -174,6 +185,16 @@ void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::u
             const double v = row[i];
             if (v >= CANVAS_FULL) {
                 std::uint64_t j = i + 1;
+#if defined(__SSE2__)
+                const __m128d full = _mm_set1_pd(CANVAS_FULL);
+                while (j + 4 <= n) {
+                    const int m = _mm_movemask_pd(_mm_cmpge_pd(_mm_loadu_pd(row + j), full)) |
+                                  _mm_movemask_pd(_mm_cmpge_pd(_mm_loadu_pd(row + j + 2), full))
+                                      << 2;
+                    if (m != 15) break;
+                    j += 4;
+                }
+#endif
                 while (j < n && row[j] >= CANVAS_FULL) ++j;
                 store_run(dst + i, j - i, op.word);
                 i = j;
@@ -191,18 +212,27 @@ void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::u
     }
 }
 
-// Replays runs whose columns count from base (dst points at column base).
+// Replays runs whose columns count from base (dst points at column base). Each run has
+// its own memo, which may be kept across rows: identical rows meet the same edge pixels.
 void replay_at(const Canvas* c, std::uint32_t* dst, std::uint64_t base, const SpanRuns* runs,
-               std::uint32_t colour, const Opaque& op) {
-    BlendMemo m;
+               std::uint32_t colour, const Opaque& op, BlendMemo* memos) {
     for (std::uint64_t k = 0; k < runs->count; ++k) {
         std::uint32_t* p = dst + (runs->start[k] - base);
         std::uint32_t* e = dst + (runs->end[k] - base);
         const double v = runs->coverage[k];
+        BlendMemo& m = memos[k];
         if (op.on && v >= CANVAS_FULL) {
             store_run(p, static_cast<std::uint64_t>(e - p), op.word);
         } else if (op.on) {
-            for (; p < e; ++p) *p = over_unit_word(*p, op.r, op.g, op.b, v);
+            for (; p < e; ++p) {
+                if (*p == m.in && v == m.cov) {
+                    *p = m.out;
+                    continue;
+                }
+                m.in = *p;
+                m.cov = v;
+                *p = m.out = over_unit_word(*p, op.r, op.g, op.b, v);
+            }
         } else {
             for (; p < e; ++p) blend_memo(c, p, colour, v, &m);
         }
@@ -234,7 +264,6 @@ bool canvas_alloc(Canvas* c, std::uint64_t width, std::uint64_t height) {
     c->byte_size = fits ? bytes : 0;
     c->pixels = fits ? static_cast<std::uint32_t*>(map_bytes(bytes)) : nullptr;
     c->clip_level = 0;
-    c->clip_overflow = 0;
     c->blend_mode = 0;
     c->clip_x0[0] = 0.0;
     c->clip_y0[0] = 0.0;
@@ -373,10 +402,7 @@ double canvas_span_overlap(double a0, double a1, double b0, double b1) {
 
 bool canvas_push_clip(Canvas* c, double x0, double y0, double x1, double y1) {
     const std::uint64_t l = c->clip_level;
-    if (l + 1 >= CANVAS_CLIP_LEVELS) {
-        ++c->clip_overflow;
-        return false;
-    }
+    if (l + 1 >= CANVAS_CLIP_LEVELS) return false;
     const std::uint64_t n = l + 1;
     // A NaN edge keeps the current one (the comparisons fail).
     c->clip_x0[n] = x0 > c->clip_x0[l] ? x0 : c->clip_x0[l];
@@ -397,10 +423,6 @@ bool canvas_push_clip(Canvas* c, double x0, double y0, double x1, double y1) {
 }
 
 void canvas_pop_clip(Canvas* c) {
-    if (c->clip_overflow > 0) {
-        --c->clip_overflow;
-        return;
-    }
     const std::uint64_t l = c->clip_level;
     if (l == 0) return;
     unmap_bytes(c->clip_mask[l], c->width * c->height);
@@ -442,6 +464,8 @@ void canvas_fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, dou
     const std::uint64_t ix0 = canvas_ceil_index(W, x0), ix1 = canvas_floor_index(W, x1);
     const std::uint64_t iy0 = canvas_ceil_index(H, y0), iy1 = canvas_floor_index(H, y1);
     const std::uint32_t word = canvas_opaque_word(colour);
+    const std::uint8_t* mask = c->clip_mask[l];
+    BlendMemo memo;
     for (std::uint64_t y = ry0; y < ry1; ++y) {
         const double fy = static_cast<double>(y);
         const double oy = canvas_span_overlap(fy, fy + 1.0, y0, y1);
@@ -461,7 +485,19 @@ void canvas_fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, dou
             const double fx = static_cast<double>(x);
             const double ox = canvas_span_overlap(fx, fx + 1.0, x0, x1);
             if (ox <= 0.0) continue;
-            canvas_put_px_masked(c, x, y, colour, ox * oy);
+            double cov = ox * oy;
+            if (mask != nullptr) cov = cov * unit_of(mask[y * W + x]);
+            if (!(cov > 0.0)) continue;
+            // Edge rows repeat one coverage over (often) one background word.
+            std::uint32_t* px = row + x;
+            if (*px == memo.in && cov == memo.cov) {
+                *px = memo.out;
+                continue;
+            }
+            memo.in = *px;
+            memo.cov = cov;
+            canvas_blend_cov(c, x, y, colour, cov);
+            memo.out = *px;
         }
     }
 }
@@ -514,7 +550,8 @@ void canvas_runs_replay(const Canvas* c, std::uint32_t* dst, const SpanRuns* run
     Opaque op = opaque_of(c, colour);
     op.on = opaque;
     op.word = opaque_word;
-    replay_at(c, dst, 0, runs, colour, op);
+    BlendMemo memos[CANVAS_RUNS_MAX];
+    replay_at(c, dst, 0, runs, colour, op, memos);
 }
 
 void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int64_t dy,
@@ -539,6 +576,7 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
     const Opaque op = opaque_of(c, colour);
     SpanRuns runs;
     runs.count = CANVAS_RUNS_MAX + 1;
+    BlendMemo memos[CANVAS_RUNS_MAX];
     // Middle columns (raster coordinates) lie in the inner region, where clip coverage is 1.
     std::int64_t lo = ix0 - dx > bx0 ? ix0 - dx : bx0;
     if (lo > bx1) lo = bx1;
@@ -557,11 +595,11 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
         const std::int64_t Y = dy + y;
         if (Y < 0 || Y >= H) continue;
         // The next row's edge pixels are read (partial coverage); fetch them early.
-        if (Y + 1 < H) {
+        if (Y + 4 < H) {
             const std::int64_t e0 = dx + bx0 > 0 ? dx + bx0 : 0;
             const std::int64_t e1 = dx + bx1 - 1 < W ? dx + bx1 - 1 : W - 1;
-            __builtin_prefetch(c->pixels + (Y + 1) * W + e0, 1);
-            __builtin_prefetch(c->pixels + (Y + 1) * W + e1, 1);
+            __builtin_prefetch(c->pixels + (Y + 4) * W + e0, 1);
+            __builtin_prefetch(c->pixels + (Y + 4) * W + e1, 1);
         }
         const std::uint64_t uy = static_cast<std::uint64_t>(y);
         const double* row = raster_row(r, uy);
@@ -570,12 +608,14 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
             if (hi > lo) {
                 std::uint32_t* dst = c->pixels + Y * W + (dx + lo);
                 if (raster_is_alias_row(r, uy) && runs.count <= CANVAS_RUNS_MAX) {
-                    replay_at(c, dst, static_cast<std::uint64_t>(lo), &runs, colour, op);
+                    replay_at(c, dst, static_cast<std::uint64_t>(lo), &runs, colour, op, memos);
                 } else {
                     blend_row_at(c, dst, row + lo, static_cast<std::uint64_t>(hi - lo), colour, op);
-                    if (raster_is_alias_row(r, uy + 1))
+                    if (raster_is_alias_row(r, uy + 1)) {
                         canvas_runs_record(&runs, row, static_cast<std::uint64_t>(lo),
                                            static_cast<std::uint64_t>(hi), op.on);
+                        for (BlendMemo& m : memos) m = BlendMemo();
+                    }
                 }
             }
             edge(row, Y, hi, bx1);

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/base/num.h"
 
 namespace {
@@ -107,7 +111,12 @@ void track_reset(Raster* r) {
 }
 
 inline void zero_span(double* row, std::uint64_t x0, std::uint64_t x1) {
-    if (x1 > x0) std::memset(row + x0, 0, (x1 - x0) * sizeof(double));
+    if (x1 <= x0) return;
+    if (x1 - x0 <= 4) {
+        for (std::uint64_t i = x0; i < x1; ++i) row[i] = 0.0;
+        return;
+    }
+    std::memset(row + x0, 0, (x1 - x0) * sizeof(double));
 }
 
 inline void add_cell(double* c, std::int64_t i, std::uint64_t stride, double v) {
@@ -266,21 +275,21 @@ void commit(Raster* r, const Touched& t) {
     }
 }
 
-// One segment in raster coordinates on a raster that takes segments.
-__attribute__((always_inline)) inline void line_core(Raster* r, Touched& touched, double x0,
-                                                     double y0, double x1, double y1) {
+// One segment in raster coordinates on a raster that takes segments, with its slope
+// k = (x1 - x0) / (y1 - y0) given (the same value in either orientation).
+__attribute__((always_inline)) inline void line_core_k(Raster* r, Touched& touched, double x0,
+                                                       double y0, double x1, double y1, double k) {
     if (y0 == y1) return;
     // x - x is 0 for finite x and NaN for infinities and NaN.
     if (!((x0 - x0) + (y0 - y0) + (x1 - x1) + (y1 - y1) == 0.0)) return;
-    double tx, ty, bx, by, dir;
+    double tx, ty, by, dir;
     if (y0 <= y1) {
-        tx = x0, ty = y0, bx = x1, by = y1, dir = 1.0;
+        tx = x0, ty = y0, by = y1, dir = 1.0;
     } else {
-        tx = x1, ty = y1, bx = x0, by = y0, dir = -1.0;
+        tx = x1, ty = y1, by = y0, dir = -1.0;
     }
     const double H = static_cast<double>(r->height);
     if (by <= 0.0 || ty >= H) return;
-    const double k = (bx - tx) / (by - ty);
     if (k != k) return;  // both spans overflowed
     if (ty < 0.0) {
         tx += k * (0.0 - ty);
@@ -305,7 +314,31 @@ __attribute__((always_inline)) inline void line_core(Raster* r, Touched& touched
     }
     double* row = r->cells + ry0 * r->stride;
     const std::uint64_t stride = r->stride;
+    if (ry1 == ry0 + 1) {
+        // Within one row: the part is the whole segment, dy = by - ty and its far end is
+        // ex, so its span is [xmin, xmax].
+        accumulate_in(row, xmin, xmax, (by - ty) * dir);
+        return;
+    }
     double x = tx;
+    if (k == 0.0) {
+        // Vertical: every row part is the same column at the same x (x + 0 dy = x), so
+        // only the row's share dy varies, and it is 1 in every row but the end ones.
+        const double a = clampd(x, 0.0, W);
+        const std::uint64_t i0 = static_cast<std::uint64_t>(a);
+        const double m = 0.5 * (a + a) - static_cast<double>(i0);
+        for (std::uint64_t y = ry0; y < ry1; ++y, row += stride) {
+            const double yd = static_cast<double>(y);
+            const double lo = yd > ty ? yd : ty;
+            const double hi = yd + 1.0 < by ? yd + 1.0 : by;
+            const double dy = hi - lo;
+            if (dy <= 0.0) continue;
+            const double d = dy * dir;
+            row[i0] += d - d * m;
+            row[i0 + 1] += d * m;
+        }
+        return;
+    }
     for (std::uint64_t y = ry0; y < ry1; ++y, row += stride) {
         const double yd = static_cast<double>(y);
         const double lo = yd > ty ? yd : ty;
@@ -317,6 +350,32 @@ __attribute__((always_inline)) inline void line_core(Raster* r, Touched& touched
         const double b = clampd(x < xn ? xn : x, 0.0, W);
         accumulate_in(row, a, b, dy * dir);
         x = xn;
+    }
+}
+
+__attribute__((always_inline)) inline void line_core(Raster* r, Touched& touched, double x0,
+                                                     double y0, double x1, double y1) {
+    if (y0 == y1) return;
+    line_core_k(r, touched, x0, y0, x1, y1, (x1 - x0) / (y1 - y0));
+}
+
+// Curve steps: the points first (their divisions pipeline), then the segments.
+constexpr std::uint64_t MAX_STEPS = 400;
+struct Steps {
+    double x[MAX_STEPS + 1], y[MAX_STEPS + 1], k[MAX_STEPS];
+};
+
+void trace_steps(Raster* r, const Steps& s, std::uint64_t n) {
+    Touched touched;
+    for (std::uint64_t i = 0; i < n; ++i)
+        line_core_k(r, touched, s.x[i], s.y[i], s.x[i + 1], s.y[i + 1], s.k[i]);
+    commit(r, touched);
+}
+
+inline void slopes(Steps& s, std::uint64_t n) {
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const double dy = s.y[i + 1] - s.y[i];
+        s.k[i] = (s.x[i + 1] - s.x[i]) / (dy != 0.0 ? dy : 1.0);
     }
 }
 
@@ -383,18 +442,17 @@ void raster_quad(Raster* r, double x0, double y0, double cx, double cy, double x
     const double len =
         std::fabs(cx - x0) + std::fabs(cy - y0) + std::fabs(x1 - cx) + std::fabs(y1 - cy);
     const std::uint64_t n = raster_curve_steps(len);
-    double px = x0, py = y0;
-    Touched touched;
+    Steps s;
+    s.x[0] = x0 - ox;
+    s.y[0] = y0 - oy;
     for (std::uint64_t i = 1; i <= n; ++i) {
         const double t = static_cast<double>(i) / static_cast<double>(n);
         const double mt = 1.0 - t;
-        const double qx = mt * mt * x0 + 2.0 * mt * t * cx + t * t * x1;
-        const double qy = mt * mt * y0 + 2.0 * mt * t * cy + t * t * y1;
-        line_core(r, touched, px - ox, py - oy, qx - ox, qy - oy);
-        px = qx;
-        py = qy;
+        s.x[i] = (mt * mt * x0 + 2.0 * mt * t * cx + t * t * x1) - ox;
+        s.y[i] = (mt * mt * y0 + 2.0 * mt * t * cy + t * t * y1) - oy;
     }
-    commit(r, touched);
+    slopes(s, n);
+    trace_steps(r, s, n);
 }
 
 void raster_cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y,
@@ -404,20 +462,19 @@ void raster_cubic(Raster* r, double x0, double y0, double c1x, double c1y, doubl
     const double len = std::fabs(c1x - x0) + std::fabs(c1y - y0) + std::fabs(c2x - c1x) +
                        std::fabs(c2y - c1y) + std::fabs(x1 - c2x) + std::fabs(y1 - c2y);
     const std::uint64_t n = raster_curve_steps(len);
-    double px = x0, py = y0;
-    Touched touched;
+    Steps s;
+    s.x[0] = x0 - ox;
+    s.y[0] = y0 - oy;
     for (std::uint64_t i = 1; i <= n; ++i) {
         const double t = static_cast<double>(i) / static_cast<double>(n);
         const double mt = 1.0 - t;
         const double b0 = mt * mt * mt, b1 = 3.0 * mt * mt * t, b2 = 3.0 * mt * t * t,
                      b3 = t * t * t;
-        const double qx = b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1;
-        const double qy = b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1;
-        line_core(r, touched, px - ox, py - oy, qx - ox, qy - oy);
-        px = qx;
-        py = qy;
+        s.x[i] = (b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1) - ox;
+        s.y[i] = (b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1) - oy;
     }
-    commit(r, touched);
+    slopes(s, n);
+    trace_steps(r, s, n);
 }
 
 void raster_finish_row(Raster* r, std::uint64_t row, std::uint64_t* out_first,
@@ -428,14 +485,39 @@ void raster_finish_row(Raster* r, std::uint64_t row, std::uint64_t* out_first,
     std::uint64_t i = from;
     const std::uint64_t lim = r->dirty_x1 < width ? r->dirty_x1 : width;
     double sum = 0.0, v = 0.0;
+    if (lim - (i < lim ? i : lim) <= 48) {
+        // Narrow rows (glyphs): the plain running sum, without branches per cell.
+        for (; i < lim; ++i) {
+            sum += c[i];
+            v = std::fabs(sum);
+            v = v > 1.0 ? 1.0 : v;
+            c[i] = v;
+        }
+    }
     while (i < lim) {
         const double ci = c[i];
         if (ci == 0.0) {
             // Untouched cells keep the running sum, and so the coverage.
-            do {
+            c[i] = v;
+            ++i;
+            // Short stretches are the common case in glyphs; long ones in shapes.
+            for (int k = 0; k < 3 && i < lim && c[i] == 0.0; ++k) c[i++] = v;
+#if defined(__SSE2__)
+            const __m128d zero = _mm_setzero_pd(), vv = _mm_set1_pd(v);
+            while (i + 4 <= lim) {
+                const __m128d a = _mm_loadu_pd(c + i), b = _mm_loadu_pd(c + i + 2);
+                const int m = _mm_movemask_pd(_mm_cmpeq_pd(a, zero)) |
+                              _mm_movemask_pd(_mm_cmpeq_pd(b, zero)) << 2;
+                if (m != 15) break;
+                _mm_storeu_pd(c + i, vv);
+                _mm_storeu_pd(c + i + 2, vv);
+                i += 4;
+            }
+#endif
+            while (i < lim && c[i] == 0.0) {
                 c[i] = v;
                 ++i;
-            } while (i < lim && c[i] == 0.0);
+            }
             continue;
         }
         sum += ci;

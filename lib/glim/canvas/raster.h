@@ -15,7 +15,7 @@
 
 // Segments spanning more rows than this are tracked one by one for clearing.
 constexpr std::uint64_t RASTER_TALL_ROWS = 8;
-constexpr std::uint64_t RASTER_TALL_MAX = 8;
+constexpr std::uint64_t RASTER_TALL_MAX = 6;
 constexpr std::uint64_t RASTER_REST_MAX = 4;
 
 struct Raster {
@@ -41,6 +41,9 @@ struct Raster {
     std::uint64_t rest_count;
     std::uint64_t rest[RASTER_REST_MAX][4];  // boxes of all other writes, by row bands
 };
+// The font system keeps its raster in a 512-byte record slot.
+static_assert(sizeof(Raster) <= 512, "Raster must fit the font system's record slot");
+
 
 void raster_init(Raster* r);
 // (w + 2) x h x 8; the largest value when that does not fit (no buffer holds it).

@@ -343,14 +343,18 @@ bool bidi_needed(const UcdBlock* block, const std::uint32_t* cps, std::uint64_t 
     return false;
 }
 
+// A sequence holds at most one position per code point; a position read from the list
+// is checked against the text as well.
 std::uint8_t bidi_seq_class(const BidiRun* run, std::uint64_t k) {
-    const Scratch s = scratch_of(run);
-    return run->classes[bidi_u32(s.seq, k)];
+    if (k >= run->count) return BIDI_L;
+    const std::uint32_t i = bidi_u32(scratch_of(run).seq, k);
+    return i < run->count ? run->classes[i] : BIDI_L;
 }
 
 void bidi_set_seq_class(BidiRun* run, std::uint64_t k, std::uint8_t c) {
-    const Scratch s = scratch_of(run);
-    run->classes[bidi_u32(s.seq, k)] = c;
+    if (k >= run->count) return;
+    const std::uint32_t i = bidi_u32(scratch_of(run).seq, k);
+    if (i < run->count) run->classes[i] = c;
 }
 
 std::int32_t bidi_first_strong(const std::uint8_t* classes, std::uint64_t from, std::uint64_t to,
@@ -630,6 +634,7 @@ std::uint32_t bidi_resolve_paragraphs(BidiRun* run, std::uint32_t mode) {
 
 void bidi_line_levels(const BidiRun* run, std::uint64_t start, std::uint64_t end,
                       std::uint8_t* out) {
+    if (end > run->count) end = run->count;  // a line never reaches past the text
     if (start >= end) return;
     const std::uint8_t* ic = run->initial;
     const std::uint8_t* pl = run->para_levels;

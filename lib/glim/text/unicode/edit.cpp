@@ -172,6 +172,9 @@ bool edit_replace(EditBuffer* b, std::uint64_t a, std::uint64_t z, const std::ui
     b->length = new_len;
     b->caret = lo + n;
     b->anchor = lo + n;
+    // A mark end below its start (stored so by a caller) is raised to it first, as
+    // edit_set_len does, so that moving the mark can never take its end below zero.
+    if (b->mark_end < b->mark_start) b->mark_end = b->mark_start;
     if (b->mark_end > lo && b->mark_start <= hi) {
         b->mark_start = 0;
         b->mark_end = 0;

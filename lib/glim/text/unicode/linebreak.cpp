@@ -233,6 +233,29 @@ constexpr FastTable make_fast_table() {
 }
 constexpr FastTable FAST = make_fast_table();
 
+// Two regional indicators in a row: the answer for an even and an odd count before, when
+// the count is all the pair rules read (checked as the table is made).
+struct RiProbe : ProbeContext {
+    std::uint32_t count;
+    explicit constexpr RiProbe(std::uint32_t c) : count(c) {}
+    constexpr std::uint32_t ri_count() const { return count; }
+};
+struct RiTable {
+    std::uint8_t by_parity[2];
+};
+constexpr RiTable make_ri_table() {
+    RiTable t{};
+    for (std::uint32_t parity = 0; parity < 2; ++parity) {
+        RiProbe probe(parity);
+        const std::uint8_t r = pair_rules(LB_RI, LB_RI, probe);
+        t.by_parity[parity] = probe.read ? PAIR_NEEDS_CONTEXT : r;
+    }
+    return t;
+}
+constexpr RiTable RI_PAIRS = make_ri_table();
+static_assert(RI_PAIRS.by_parity[0] != PAIR_NEEDS_CONTEXT &&
+              RI_PAIRS.by_parity[1] != PAIR_NEEDS_CONTEXT);
+
 // Per class: bit 0 special as the current character, bit 1 special as the previous raw
 // class (both send the character through LB4 to LB10 one by one).
 struct ClassInfo {
@@ -279,7 +302,7 @@ struct NumberTable {
 constexpr NumberTable make_number_table() {
     NumberTable t{};
     for (std::uint32_t r = 0; r < CLASSES; ++r) {
-        const std::uint8_t in_number = r == LB_NU                      ? 1
+        const std::uint8_t in_number = r == LB_NU                   ? 1
                                        : (r == LB_SY || r == LB_IS) ? 1
                                        : (r == LB_CL || r == LB_CP) ? 2
                                                                     : 0;
@@ -319,14 +342,14 @@ namespace {
 // else from the last wide range found, else from a small cache of code points seen, else
 // by a binary search. Answers are those of linebreak_lookup.
 struct ClassCache {
-    static constexpr std::uint32_t SLOTS = 64;
+    static constexpr std::uint32_t SLOTS = 256;
     static constexpr std::uint32_t WIDE_RANGE = 64;  // ranges worth keeping as the range
 
     const LineBreakTable* table;
     std::uint8_t ascii[128];
     std::uint32_t lo = 1, hi = 0;  // the range kept (empty at first)
     std::uint8_t byte = 0;
-    std::uint32_t slots[SLOTS];    // code point << 8 | class byte; all ones when empty
+    std::uint32_t slots[SLOTS];  // code point << 8 | class byte; all ones when empty
 
     explicit ClassCache(const LineBreakTable* t) : table(t) {
         std::memset(ascii, 0xFF, sizeof ascii);  // 0xFF is no class byte
@@ -340,7 +363,7 @@ struct ClassCache {
             return a;
         }
         if (cp >= lo && cp <= hi) return byte;
-        const std::uint32_t slot = (cp ^ (cp >> 6)) & (SLOTS - 1);
+        const std::uint32_t slot = (cp ^ (cp >> 8)) & (SLOTS - 1);
         if ((slots[slot] >> 8) == cp) return static_cast<std::uint8_t>(slots[slot]);
         if (table == nullptr) return 0;
         std::uint64_t l = 0, h = LINEBREAK_ENTRIES;
@@ -379,6 +402,15 @@ struct ClassCache {
     }
 };
 
+// All ones when c holds, else zero; and a choice made with it rather than a branch, for
+// the state of the analysis, whose conditions follow the text and predict badly.
+constexpr std::uint32_t mask(bool c) {
+    return 0u - static_cast<std::uint32_t>(c);
+}
+constexpr std::uint32_t pick(bool c, std::uint32_t a, std::uint32_t b) {
+    return (a & mask(c)) | (b & ~mask(c));
+}
+
 }  // namespace
 
 void linebreak_analyse(const LineBreakTable* table, const std::uint8_t* data, std::uint64_t len,
@@ -390,44 +422,68 @@ void linebreak_analyse(const LineBreakTable* table, const std::uint8_t* data, st
     // The first character: LB10 for a leading mark; LB2, no break before it.
     std::uint32_t n = 1;
     std::uint32_t cp = data[0] < 0x80 ? data[0] : utf8_decode_strict(data, len, 0, &n);
-    std::uint8_t byte = classes.get(cp);
-    std::uint8_t prev_raw = byte & 63;
-    std::uint8_t prev = (prev_raw == LB_CM || prev_raw == LB_ZWJ) ? LB_AL : prev_raw;
-    std::uint8_t before_prev = LB_NONE, before_spaces = LB_NONE;
+    std::uint32_t byte = classes.get(cp);
+    std::uint32_t prev_raw = byte & 63;
+    std::uint32_t prev = (prev_raw == LB_CM || prev_raw == LB_ZWJ) ? LB_AL : prev_raw;
+    std::uint32_t before_prev = LB_NONE;
+    std::uint32_t spaces_row = SP_ROWS + CLASSES;  // SP row of the class before the spaces
     std::uint32_t ri_count = prev == LB_RI ? 1 : 0;
     std::uint32_t number_state = prev == LB_NU ? 1 : 0;
-    bool prev_wide = (byte & LB_WIDE) != 0, prev_pict = (byte & LB_PICT) != 0;
+    std::uint32_t prev_flags = byte >> 6;  // wide, pictographic
 
-    std::uint8_t prev_byte = byte;
     for (std::uint64_t p = n; p < len; p += n) {
         n = 1;
-        cp = data[p] < 0x80 ? data[p] : utf8_decode_strict(data, len, p, &n);
+        const std::uint8_t b0 = data[p];
+        if (b0 < 0x80) {
+            cp = b0;
+        } else if (b0 >= 0xE1 && b0 <= 0xEC && len - p >= 3 && (data[p + 1] & 0xC0) == 0x80 &&
+                   (data[p + 2] & 0xC0) == 0x80) {
+            // Three bytes that can be neither overlong nor a surrogate.
+            cp = (b0 & 0x0Fu) << 12 | (data[p + 1] & 0x3Fu) << 6 | (data[p + 2] & 0x3Fu);
+            n = 3;
+        } else if (b0 == 0xF0 && len - p >= 4 && data[p + 1] >= 0x90 && data[p + 1] <= 0xBF &&
+                   (data[p + 2] & 0xC0) == 0x80 && (data[p + 3] & 0xC0) == 0x80) {
+            // Four bytes of plane 1 to 3: never overlong, never past U+10FFFF.
+            cp = (data[p + 1] & 0x3Fu) << 12 | (data[p + 2] & 0x3Fu) << 6 | (data[p + 3] & 0x3Fu);
+            n = 4;
+        } else {
+            cp = utf8_decode_strict(data, len, p, &n);
+        }
+        const std::uint32_t prev_byte = byte;
         byte = classes.get(cp);
-        const std::uint8_t c = byte & 63;
+        const std::uint32_t c = byte & 63;
         if (byte == prev_byte && prev == prev_raw && RUNS.action[c] != 0xFF) {
             // Another character like the one before: the same action, the same state.
             actions[p] = RUNS.action[c];
             before_prev = prev;
             continue;
         }
-        prev_byte = byte;
-        const bool w = (byte & LB_WIDE) != 0;
-        const bool e = (byte & LB_PICT) != 0;
-        std::uint8_t action, resolved = c;
+        const std::uint32_t flags = byte >> 6;
+        auto spaces_class = [&] {
+            return spaces_row == SP_ROWS + CLASSES
+                       ? LB_NONE
+                       : static_cast<std::uint8_t>(spaces_row - SP_ROWS);
+        };
+        auto context_pair = [&](std::uint32_t a) {
+            std::uint8_t next = LB_NONE;
+            if ((prev == LB_PR || prev == LB_PO) && (a == LB_OP || a == LB_HY)) {
+                next = linebreak_peek_class(table, data, len, p + n);
+            }
+            return linebreak_pair(static_cast<std::uint8_t>(prev), static_cast<std::uint8_t>(a),
+                                  spaces_class(), static_cast<std::uint8_t>(before_prev), ri_count,
+                                  number_state, next, (prev_flags & 1) != 0, (flags & 1) != 0,
+                                  (prev_flags & 2) != 0);
+        };
+        std::uint8_t action;
+        std::uint32_t r = c;
         if (((INFO.flags[prev_raw] & 2) | (INFO.flags[c] & 1)) == 0) {
             // LB7 for a space or ZW; otherwise LB8 and the pair rules, from the table
             // unless the answer depends on more than the two classes.
-            const std::uint32_t row =
-                prev == LB_SP ? SP_ROWS + (before_spaces < CLASSES ? before_spaces : CLASSES)
-                              : prev;
+            const std::uint32_t row = pick(prev == LB_SP, spaces_row, prev);
             action = FAST.at[row * FAST_COLUMNS + c];
             if (action == PAIR_NEEDS_CONTEXT) {
-                std::uint8_t next = LB_NONE;
-                if ((prev == LB_PR || prev == LB_PO) && (c == LB_OP || c == LB_HY)) {
-                    next = linebreak_peek_class(table, data, len, p + n);
-                }
-                action = linebreak_pair(prev, c, before_spaces, before_prev, ri_count,
-                                        number_state, next, prev_wide, w, prev_pict);
+                action = (prev == LB_RI && c == LB_RI) ? RI_PAIRS.by_parity[ri_count & 1]
+                                                       : context_pair(c);
             }
         } else if (prev_raw == LB_BK) {
             action = LB_REQUIRED;  // LB4
@@ -435,11 +491,11 @@ void linebreak_analyse(const LineBreakTable* table, const std::uint8_t* data, st
             action = c == LB_LF ? LB_NO_BREAK : LB_REQUIRED;  // LB5
         } else if (prev_raw == LB_LF || prev_raw == LB_NL) {
             action = LB_REQUIRED;  // LB5
-        } else if (linebreak_is_hard(c)) {
+        } else if (linebreak_is_hard(static_cast<std::uint8_t>(c))) {
             action = LB_NO_BREAK;  // LB6
         } else if (c == LB_SP || c == LB_ZW) {
             action = LB_NO_BREAK;  // LB7
-        } else if (prev == LB_ZW || (prev == LB_SP && before_spaces == LB_ZW)) {
+        } else if (prev == LB_ZW || (prev == LB_SP && spaces_class() == LB_ZW)) {
             action = LB_ALLOWED;  // LB8
         } else if (prev_raw == LB_ZWJ) {
             action = LB_NO_BREAK;  // LB8a
@@ -449,29 +505,22 @@ void linebreak_analyse(const LineBreakTable* table, const std::uint8_t* data, st
             prev_raw = c;
             continue;
         } else {
-            resolved = (c == LB_CM || c == LB_ZWJ) ? LB_AL : c;  // LB10
-            action = PAIRS.at[prev * CLASSES + resolved];
-            if (action == PAIR_NEEDS_CONTEXT) {
-                std::uint8_t next = LB_NONE;
-                if ((prev == LB_PR || prev == LB_PO) && (resolved == LB_OP || resolved == LB_HY)) {
-                    next = linebreak_peek_class(table, data, len, p + n);
-                }
-                action = linebreak_pair(prev, resolved, before_spaces, before_prev, ri_count,
-                                        number_state, next, prev_wide, w, prev_pict);
-            }
+            r = (c == LB_CM || c == LB_ZWJ) ? LB_AL : c;  // LB10
+            action = PAIRS.at[prev * CLASSES + r];
+            if (action == PAIR_NEEDS_CONTEXT) action = context_pair(r);
         }
         actions[p] = action;
 
-        const std::uint8_t r = (resolved == LB_CM || resolved == LB_ZWJ) ? LB_AL : resolved;
-        before_spaces = (r == LB_SP && prev != LB_SP) ? prev : before_spaces;
-        ri_count = r == LB_RI ? (prev == LB_RI ? ri_count + 1 : 1) : 0;
-        const std::uint8_t after = NUMBERS.after[r];
-        number_state = number_state == 1 ? (after & 3) : (after >> 2);
+        // The state after this character (CM and ZWJ counted as AL), without branches.
+        if (r == LB_CM || r == LB_ZWJ) r = LB_AL;  // only on the special path
+        spaces_row = pick(r == LB_SP && prev != LB_SP, SP_ROWS + prev, spaces_row);
+        ri_count = ((ri_count & mask(prev == LB_RI)) + 1) & mask(r == LB_RI);
+        const std::uint32_t after = NUMBERS.after[r];
+        number_state = pick(number_state == 1, after & 3, after >> 2);
         before_prev = prev;
         prev = r;
         prev_raw = c;
-        prev_wide = w;
-        prev_pict = e;
+        prev_flags = flags;
     }
     actions[len] = LB_REQUIRED;
 }

@@ -8,8 +8,8 @@ constexpr std::uint32_t UTF8_REPLACEMENT = 0xFFFD;
 
 // Decodes the character at pos; *out_len receives its byte length. A position at or past
 // the end gives U+FFFD of length 1.
-inline std::uint32_t utf8_decode_strict(const std::uint8_t* data, std::uint64_t len, std::uint64_t pos,
-                                 std::uint32_t* out_len) {
+inline std::uint32_t utf8_decode_strict(const std::uint8_t* data, std::uint64_t len,
+                                        std::uint64_t pos, std::uint32_t* out_len) {
     *out_len = 1;
     if (pos >= len) return UTF8_REPLACEMENT;
     const std::uint8_t b = data[pos];
@@ -34,4 +34,3 @@ inline std::uint32_t utf8_decode_strict(const std::uint8_t* data, std::uint64_t 
     *out_len = bytes;
     return cp;
 }
-
