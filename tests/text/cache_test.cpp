@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -214,9 +215,8 @@ TEST_F(RunCache, NoMemoryStoresNothing) {
     plat::sim::Config cfg;
     cfg.echo_stdout = false;
     plat::sim::Kernel& k = plat::sim::Kernel::install(cfg);
-    TestRaster r(4, 4);
-    r.set(1, 1, 1.0);
-    r.finish(1, 1, 2, 2);
+    // Five pages: no freed entry of that size is waiting for reuse.
+    WideRaster r(2500);
     const TextRunKey key = key_of(11);
     k.fail_alloc(0, 1);
     EXPECT_EQ(text_run_insert(&key, nullptr, 0, &r.r, 0, 0, 0, 0), nullptr);
@@ -224,6 +224,67 @@ TEST_F(RunCache, NoMemoryStoresNothing) {
     EXPECT_EQ(cache->count, 0u);
     EXPECT_NE(text_run_insert(&key, nullptr, 0, &r.r, 0, 0, 0, 0), nullptr);
     plat::sim::Kernel::uninstall();
+}
+
+TEST_F(RunCache, FreedEntriesAreReused) {
+    WideRaster r(1000);  // two pages
+    const TextRunKey a = key_of(21), b = key_of(22);
+    TextRunEntry* e = text_run_insert(&a, nullptr, 0, &r.r, 0, 0, 0, 0);
+    ASSERT_NE(e, nullptr);
+    text_run_unlink(cache, e);
+    TextRunEntry* f = text_run_insert(&b, nullptr, 0, &r.r, 0, 0, 0, 0);
+    EXPECT_EQ(f, e);
+    EXPECT_EQ(text_run_find(&a, nullptr, 0), nullptr);
+    EXPECT_EQ(text_run_find(&b, nullptr, 0), f);
+    EXPECT_EQ(text_run_entry_cells(f)[999], 0.5);
+}
+
+// The direct compositing of text coverage is held to the canvas's, bit for bit.
+TEST(TextBlend, SameAsTheCanvasCompositing) {
+    const std::uint64_t W = 48, H = 20, w = 30, h = 12;
+    std::uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 33;
+    };
+    std::vector<double> cov(w * h);
+    for (double& v : cov) {
+        const std::uint64_t k = next() % 8;
+        v = k < 3    ? 0.0
+            : k == 3 ? 1.0
+            : k == 4 ? 0.9999995
+                     : static_cast<double>(next() % 100000) / 100000;
+    }
+    for (std::uint32_t colour : {0xFF000000u, 0xFFFFFFFFu, 0xFF3A7BC4u, 0xFF010203u}) {
+        Canvas a, b;
+        canvas_clear_record(&a);
+        canvas_clear_record(&b);
+        ASSERT_TRUE(canvas_alloc(&a, W, H));
+        ASSERT_TRUE(canvas_alloc(&b, W, H));
+        for (std::uint64_t i = 0; i < W * H; ++i) {
+            const auto px = static_cast<std::uint32_t>(next());
+            a.pixels[i] = b.pixels[i] = i % 3 == 0 ? px | 0xFF000000u : px;
+        }
+        ASSERT_TRUE(text_blend_inside(&a, cov.data(), w, w, h, 9, 5, colour));
+        Raster view;
+        raster_init(&view);
+        raster_attach_box(&view, cov.data(), w, h);
+        canvas_fill_coverage(&b, &view, 9, 5, colour);
+        EXPECT_EQ(std::memcmp(a.pixels, b.pixels, W * H * 4), 0) << std::hex << colour;
+        // Cases it leaves to the canvas: translucent colour, a box crossing the clip or
+        // the canvas edge, another blend mode.
+        EXPECT_FALSE(text_blend_inside(&a, cov.data(), w, w, h, 9, 5, colour & 0x80FFFFFF));
+        EXPECT_FALSE(text_blend_inside(&a, cov.data(), w, w, h, 20, 5, colour));
+        EXPECT_FALSE(text_blend_inside(&a, cov.data(), w, w, h, -1, 5, colour));
+        canvas_push_clip(&a, 10, 0, W, H);
+        EXPECT_FALSE(text_blend_inside(&a, cov.data(), w, w, h, 9, 5, colour));
+        canvas_pop_clip(&a);
+        a.blend_mode = 1;
+        EXPECT_FALSE(text_blend_inside(&a, cov.data(), w, w, h, 9, 5, colour));
+        a.blend_mode = 0;
+        canvas_free(&a);
+        canvas_free(&b);
+    }
 }
 
 // --- Glyph masks.

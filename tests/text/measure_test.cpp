@@ -115,10 +115,10 @@ TEST_F(Measure, EllipsisCutsAtExactWidths) {
         bool cut;
     };
     const Case cases[] = {
-        {w(t), 11, false},             // the whole text fits exactly
-        {w(t) + 5, 11, false},         //
-        {w(t) - 1.0 / 128, 8, true},   // "Hello wo": the 'r' ends at 75.09 > 74.43
-        {hel + e, 3, true},            // "Hel" ends exactly at width - e
+        {w(t), 11, false},            // the whole text fits exactly
+        {w(t) + 5, 11, false},        //
+        {w(t) - 1.0 / 128, 8, true},  // "Hello wo": the 'r' ends at 75.09 > 74.43
+        {hel + e, 3, true},           // "Hel" ends exactly at width - e
         {hel + e - 1.0 / 128, 2, true},
         {e, 0, true},              // room for the ellipsis only
         {e - 1.0 / 128, 0, true},  // not even the ellipsis

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "lib/glim/text/text_cached.h"
 #include "lib/glim/text/text_style.h"
@@ -153,6 +156,31 @@ TEST_F(FaceMetrics, LineHeightFromStyleOrRoundedFont) {
     text_style_with_line_height(&st15, &st15, -2);
     EXPECT_EQ(text_line_height(s.P(), &st15), 15.0);
     EXPECT_EQ(text_advance_px(s.P(), &st15, 'A', 'V'), 15.0);  // the size, no kerning
+}
+
+TEST_F(FaceMetrics, KerningEqualsTheFontsForEveryPair) {
+    TextStyle st;
+    text_style_init(&st, 17);
+    for (int round = 0; round < 2; ++round)  // the second round answers from memory
+        for (std::uint32_t l = 0x20; l < 0x7F; ++l)
+            for (std::uint32_t r = 0x20; r < 0x7F; ++r)
+                ASSERT_EQ(text_kern_px(s.P(), &st, l, r), font_face_kern_px(dejavu(), l, r, 17))
+                    << l << " " << r;
+    // Another font opened into the same face record is asked afresh.
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", std::ios::binary);
+    std::vector<std::uint8_t> serif((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    ASSERT_FALSE(serif.empty());
+    FontFace face;
+    font_face_init(&face);
+    ASSERT_TRUE(font_open(&face.file, serif.data(), serif.size()));
+    face.ready = 1;
+    FontFace other = *dejavu();
+    canvas_painter_set_font(s.P(), &other);
+    const double sans_av = text_kern_px(s.P(), &st, 'A', 'V');
+    other = face;
+    EXPECT_EQ(text_kern_px(s.P(), &st, 'A', 'V'), font_face_kern_px(&face, 'A', 'V', 17));
+    EXPECT_NE(text_kern_px(s.P(), &st, 'A', 'V'), sans_av);
 }
 
 TEST(TextNextCp, SuccessorOrZero) {

@@ -76,7 +76,7 @@ struct Surface {
         canvas_painter_set_font(&p, f);
     }
     ~Surface() {
-        while (c.clip_level > 0 || c.clip_overflow > 0) canvas_pop_clip(&c);
+        while (c.clip_level > 0) canvas_pop_clip(&c);
         canvas_free(&c);
     }
     Surface(const Surface&) = delete;

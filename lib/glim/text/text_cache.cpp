@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/base/num.h"
 #include "platform/memory.h"
 
@@ -26,6 +30,49 @@ constexpr std::uint64_t FNV_PRIME = 0x100000001b3ull;
 constexpr std::uint64_t RUN_HEADER_BYTES = 64;
 
 TextRunCache* g_runs = nullptr;
+
+// Freed run entries are kept for reuse by an entry of the same number of pages, so that
+// turning entries over does not map and fault in fresh pages each time. The blocks kept
+// hold at most an eighth of the run budget.
+constexpr std::uint64_t RUN_POOL_SLOTS = 16;
+constexpr std::uint64_t PAGE_BYTES = 4096;
+struct RunPool {
+    void* block[RUN_POOL_SLOTS];
+    std::uint64_t bytes[RUN_POOL_SLOTS];  // whole pages
+    std::uint64_t count;
+    std::uint64_t total;
+};
+RunPool g_run_pool = {};
+
+std::uint64_t whole_pages(std::uint64_t n) {
+    return (n + PAGE_BYTES - 1) & ~(PAGE_BYTES - 1);
+}
+
+void* run_block_alloc(std::uint64_t size) {
+    const std::uint64_t bytes = whole_pages(size);
+    for (std::uint64_t i = 0; i < g_run_pool.count; ++i) {
+        if (g_run_pool.bytes[i] != bytes) continue;
+        void* b = g_run_pool.block[i];
+        g_run_pool.total -= bytes;
+        g_run_pool.count -= 1;
+        g_run_pool.block[i] = g_run_pool.block[g_run_pool.count];
+        g_run_pool.bytes[i] = g_run_pool.bytes[g_run_pool.count];
+        return b;
+    }
+    return plat::page_alloc(bytes);
+}
+
+void run_block_free(void* block, std::uint64_t size, std::uint64_t budget) {
+    const std::uint64_t bytes = whole_pages(size);
+    if (g_run_pool.count < RUN_POOL_SLOTS && g_run_pool.total + bytes <= budget / 8) {
+        g_run_pool.block[g_run_pool.count] = block;
+        g_run_pool.bytes[g_run_pool.count] = bytes;
+        g_run_pool.count += 1;
+        g_run_pool.total += bytes;
+        return;
+    }
+    plat::page_free(block, bytes);
+}
 
 // The mask cache. Masks are carved one after another from one region allocated with
 // the bucket array and given back all at once by a flush, which is the only way masks
@@ -170,7 +217,7 @@ void text_run_unlink(TextRunCache* cache, TextRunEntry* e) {
     if (e->next != nullptr) e->next->prev = e->prev;
     cache->used -= e->size;
     cache->count -= 1;
-    plat::page_free(e, e->size);
+    run_block_free(e, e->size, cache->budget);
 }
 
 void text_run_evict(TextRunCache* cache, std::uint64_t need) {
@@ -207,7 +254,7 @@ TextRunEntry* text_run_insert(const TextRunKey* key, const std::uint8_t* bytes, 
         return nullptr;
     if (size > c->budget / 8) return nullptr;
     text_run_evict(c, size);
-    auto* e = static_cast<TextRunEntry*>(plat::page_alloc(size));
+    auto* e = static_cast<TextRunEntry*>(run_block_alloc(size));
     if (e == nullptr) return nullptr;
     e->hash = text_run_hash(key, bytes, count);
     for (int i = 0; i < 8; ++i) e->key[i] = key->w[i];
@@ -233,6 +280,90 @@ TextRunEntry* text_run_insert(const TextRunKey* key, const std::uint8_t* bytes, 
     return e;
 }
 
+namespace {
+
+struct UnitBytes {
+    double v[256];
+    constexpr UnitBytes() : v() {
+        for (int i = 0; i < 256; ++i) v[i] = i / 255.0;
+    }
+};
+constexpr UnitBytes kUnits;
+
+// d over (r, g, b, 1) at partial coverage v, channel by channel as the canvas blends:
+// byte(c v + d (1 - v)) with byte(u) = trunc(min(u x 255 + 0.5, 255)).
+inline std::uint32_t over_partial(std::uint32_t d, const double rgb1[4], double v) {
+    const double iv = 1.0 - v;
+#if defined(__SSE2__)
+    const __m128d vv = _mm_set1_pd(v), ivv = _mm_set1_pd(iv);
+    const __m128d k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+    const __m128d d01 = _mm_set_pd(kUnits.v[(d >> 8) & 0xFF], kUnits.v[d & 0xFF]);
+    const __m128d d23 = _mm_set_pd(kUnits.v[d >> 24], kUnits.v[(d >> 16) & 0xFF]);
+    __m128d a = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(rgb1), vv), _mm_mul_pd(d01, ivv));
+    __m128d b = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(rgb1 + 2), vv), _mm_mul_pd(d23, ivv));
+    a = _mm_min_pd(_mm_add_pd(_mm_mul_pd(a, k255), half), k255);
+    b = _mm_min_pd(_mm_add_pd(_mm_mul_pd(b, k255), half), k255);
+    const __m128i ia = _mm_cvttpd_epi32(a), ib = _mm_cvttpd_epi32(b);
+    const __m128i w = _mm_unpacklo_epi64(ia, ib);  // four 32-bit channel values
+    const __m128i w16 = _mm_packs_epi32(w, w);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w16, w16)));
+#else
+    std::uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+        out |= canvas_unit_to_u8(rgb1[k] * v + kUnits.v[(d >> (8 * k)) & 0xFF] * iv) << (8 * k);
+    }
+    return out;
+#endif
+}
+
+}  // namespace
+
+bool text_blend_inside(Canvas* c, const double* cells, std::uint64_t stride, std::uint64_t w,
+                       std::uint64_t h, std::int64_t x, std::int64_t y, std::uint32_t colour) {
+    if (c == nullptr || x < 0 || y < 0) return false;
+    const std::uint64_t l = c->clip_level;
+    if (c->valid == 0 || c->pixels == nullptr || gpu_of_canvas(c) != nullptr ||
+        c->blend_mode != 0 || (colour >> 24) != 0xFF || c->clip_mask[l] != nullptr)
+        return false;
+    const std::uint64_t ix0 = canvas_ceil_index(c->width, c->clip_x0[l]);
+    const std::uint64_t ix1 = canvas_floor_index(c->width, c->clip_x1[l]);
+    const std::uint64_t iy0 = canvas_ceil_index(c->height, c->clip_y0[l]);
+    const std::uint64_t iy1 = canvas_floor_index(c->height, c->clip_y1[l]);
+    const auto ux = static_cast<std::uint64_t>(x), uy = static_cast<std::uint64_t>(y);
+    if (ux < ix0 || uy < iy0 || ux + w > ix1 || uy + h > iy1) return false;
+    const double rgb1[4] = {kUnits.v[(colour >> 16) & 0xFF], kUnits.v[(colour >> 8) & 0xFF],
+                            kUnits.v[colour & 0xFF], 1.0};
+    const std::uint32_t word = canvas_opaque_word(colour);
+    for (std::uint64_t row = 0; row < h; ++row) {
+        const double* cov = cells + row * stride;
+        std::uint32_t* dst = c->pixels + (uy + row) * c->width + ux;
+        std::uint64_t i = 0;
+#if defined(__SSE2__)
+        // Pairs of empty cells are skipped together.
+        const __m128d zero = _mm_setzero_pd();
+        for (; i + 2 <= w; i += 2) {
+            const __m128d v2 = _mm_loadu_pd(cov + i);
+            if (_mm_movemask_pd(_mm_cmpgt_pd(v2, zero)) == 0) continue;
+            for (std::uint64_t k = i; k < i + 2; ++k) {
+                const double v = cov[k];
+                if (v >= CANVAS_FULL)
+                    dst[k] = word;
+                else if (v > 0.0)
+                    dst[k] = over_partial(dst[k], rgb1, v);
+            }
+        }
+#endif
+        for (; i < w; ++i) {
+            const double v = cov[i];
+            if (v >= CANVAS_FULL)
+                dst[i] = word;
+            else if (v > 0.0)
+                dst[i] = over_partial(dst[i], rgb1, v);
+        }
+    }
+    return true;
+}
+
 bool text_run_draw(Canvas* c, const TextRunEntry* e, std::int64_t pen_x, std::int64_t pen_y,
                    std::uint32_t colour) {
     const std::int64_t x = pen_x + e->offset_x, y = pen_y + e->offset_y;
@@ -243,6 +374,8 @@ bool text_run_draw(Canvas* c, const TextRunEntry* e, std::int64_t pen_x, std::in
     const double y1 = y0 + static_cast<double>(e->height);
     if (canvas_clip_x0(c) >= x1 || x0 >= canvas_clip_x1(c) || canvas_clip_y0(c) >= y1 ||
         y0 >= canvas_clip_y1(c))
+        return true;
+    if (text_blend_inside(c, text_run_entry_cells(e), e->width, e->width, e->height, x, y, colour))
         return true;
     Raster view;
     raster_init(&view);
@@ -301,6 +434,22 @@ const std::uint8_t* glyph_mask_bytes(const GlyphMask* m) {
 
 namespace {
 
+// canvas_unit_to_u8 of each value: v x 255 + 0.5 limited to 0..255, truncated.
+void coverage_bytes(const double* v, std::uint8_t* out, std::uint64_t n) {
+    std::uint64_t j = 0;
+#if defined(__SSE2__)
+    const __m128d k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5), zero = _mm_setzero_pd();
+    for (; j + 2 <= n; j += 2) {
+        __m128d b = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(v + j), k255), half);
+        b = _mm_min_pd(_mm_max_pd(b, zero), k255);  // NaN becomes 0
+        const __m128i i = _mm_cvttpd_epi32(b);
+        out[j] = static_cast<std::uint8_t>(_mm_cvtsi128_si32(i));
+        out[j + 1] = static_cast<std::uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(i, 4)));
+    }
+#endif
+    for (; j < n; ++j) out[j] = static_cast<std::uint8_t>(canvas_unit_to_u8(v[j]));
+}
+
 bool masks_create() {
     if (g_masks.buckets != nullptr) return true;
     const std::uint64_t budget = GLYPH_MASK_BUDGET;
@@ -352,11 +501,8 @@ GlyphMask* glyph_mask_insert(const std::uint64_t key[GLYPH_MASK_KEY_WORDS], cons
     m->offset_y = num_f64_to_i64(origin_y) + static_cast<std::int64_t>(y0) - pen_y;
     m->size = size;
     std::uint8_t* out = reinterpret_cast<std::uint8_t*>(m) + GLYPH_MASK_HEADER;
-    for (std::uint64_t i = 0; i < h; ++i) {
-        const double* row = raster_row(r, y0 + i) + x0;
-        for (std::uint64_t j = 0; j < w; ++j)
-            out[i * w + j] = static_cast<std::uint8_t>(canvas_unit_to_u8(row[j]));
-    }
+    for (std::uint64_t i = 0; i < h; ++i)
+        coverage_bytes(raster_row(r, y0 + i) + x0, out + i * w, w);
     GlyphMask** head = &g_masks.buckets[m->hash & (GLYPH_MASK_BUCKETS - 1)];
     m->next = *head;
     *head = m;
@@ -381,13 +527,13 @@ void glyph_mask_composite(const GlyphMask* m, Raster* r, std::int64_t origin_x,
     for (std::int64_t row = r0; row < r1; ++row) {
         const std::uint8_t* src = bytes + row * mw;
         double* dst = r->cells + static_cast<std::uint64_t>(dy + row) * r->stride;
-        for (std::int64_t col = c0; col < c1; ++col) {
-            const std::uint8_t b = src[col];
-            if (b == 0) continue;
-            const double v = b * 0.00392156862745098;
-            double* cell = dst + (dx + col);
+        // c + v - c v is v itself over an empty cell and leaves the cell as it is for a
+        // byte of 0, so one branch-free form serves every cell.
+        double* cell = dst + (dx + c0);
+        for (std::int64_t col = c0; col < c1; ++col, ++cell) {
+            const double v = src[col] * 0.00392156862745098;
             const double c = *cell;
-            *cell = c == 0.0 ? v : c + v - c * v;
+            *cell = c + v - c * v;
         }
     }
     raster_mark_finished(r, static_cast<std::uint64_t>(dx + c0),

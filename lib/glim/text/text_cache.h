@@ -85,6 +85,12 @@ bool text_run_draw(Canvas* c, const TextRunEntry* e, std::int64_t pen_x, std::in
 // Frees entries, oldest quarter of the stamps at a time, until need fits the budget.
 void text_run_evict(TextRunCache* cache, std::uint64_t need);
 void text_run_unlink(TextRunCache* cache, TextRunEntry* e);
+// Composites h rows of w coverage values (row after row, stride values apart) at canvas
+// (x, y) exactly as canvas_fill_coverage does, for the case it handles directly: an
+// opaque colour, source-over, no clip mask, and the box inside the canvas and the whole
+// pixels of the clip rectangle. False, and nothing drawn, in every other case.
+bool text_blend_inside(Canvas* c, const double* cells, std::uint64_t stride, std::uint64_t w,
+                       std::uint64_t h, std::int64_t x, std::int64_t y, std::uint32_t colour);
 // The entry's text bytes and coverage rows.
 const std::uint8_t* text_run_entry_bytes(const TextRunEntry* e);
 const double* text_run_entry_cells(const TextRunEntry* e);

@@ -7,6 +7,7 @@
 #include "lib/glim/canvas/utf8.h"
 #include "lib/glim/scene/base/ui_colour.h"
 #include "lib/glim/text/font_outline.h"
+#include "lib/glim/text/text_cache.h"
 #include "lib/glim/text/text_cached.h"
 #include "lib/glim/text/text_gamma.h"
 #include "lib/glim/text/text_measure.h"
@@ -107,8 +108,20 @@ void text_draw_run(Painter* p, const TextStyle* style, bool shaped, const std::u
 }
 
 void text_blend_coverage(Painter* p, std::uint32_t colour, double ox, double oy) {
-    canvas_fill_coverage(p->target, &p->raster, num_f64_to_i64(ox), num_f64_to_i64(oy),
-                         canvas_color_norm(colour));
+    const Raster* r = &p->raster;
+    const std::int64_t dx = num_f64_to_i64(ox), dy = num_f64_to_i64(oy);
+    colour = canvas_color_norm(colour);
+    const std::uint64_t x0 = raster_box_x0(r), x1 = raster_box_x1(r);
+    const std::uint64_t y0 = raster_box_y0(r), y1 = raster_box_y1(r);
+    if (x1 <= x0 || y1 <= y0) return;
+    // Text rows are summed one by one (none reads another's cells), so the covered box
+    // can go straight to the canvas in the common case.
+    if (r->flat_end <= r->flat_first && r->cells != nullptr &&
+        text_blend_inside(p->target, raster_row(r, y0) + x0, r->stride, x1 - x0, y1 - y0,
+                          dx + static_cast<std::int64_t>(x0), dy + static_cast<std::int64_t>(y0),
+                          colour))
+        return;
+    canvas_fill_coverage(p->target, r, dx, dy, colour);
 }
 
 void text_blend_gradient(Painter* p, std::uint32_t top_colour, std::uint32_t bottom_colour,

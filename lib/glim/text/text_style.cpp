@@ -96,10 +96,43 @@ double text_line_height(const Painter* p, const TextStyle* style) {
     return font_face_ascent_px(face, style->size) + font_face_descent_px(face, style->size);
 }
 
+namespace {
+
+// Pair kerning in font units, remembered per face and code-point pair: measuring and
+// drawing ask the same pairs again and again, and a font's answer never changes (the
+// image pointer tells a face loaded anew at the same place). Direct-mapped.
+constexpr std::uint64_t KERN_MEMO_SLOTS = 2048;
+struct KernMemo {
+    const FontFace* face;
+    const std::uint8_t* image;
+    std::uint64_t pair;  // left << 32 | right
+    std::int64_t units;
+};
+KernMemo g_kern_memo[KERN_MEMO_SLOTS];
+
+std::int64_t kern_units(const FontFace* face, std::uint32_t left, std::uint32_t right) {
+    const std::uint64_t pair = std::uint64_t{left} << 32 | right;
+    std::uint64_t h = (pair ^ reinterpret_cast<std::uintptr_t>(face)) * 0x9E3779B97F4A7C15ull;
+    KernMemo& m = g_kern_memo[h >> 53];
+    if (m.face == face && m.image == face->file.image && m.pair == pair && m.face != nullptr)
+        return m.units;
+    const FontFile* f = &face->file;
+    const std::int64_t k =
+        font_kern_units(f, font_glyph_index(f, left), font_glyph_index(f, right));
+    m = KernMemo{face, f->image, pair, k};
+    return k;
+}
+
+}  // namespace
+
 double text_kern_px(const Painter* p, const TextStyle* style, std::uint32_t left,
                     std::uint32_t right) {
     if (style->kerning == 0) return 0.0;
-    return font_face_kern_px(p != nullptr ? p->font : nullptr, left, right, style->size);
+    const FontFace* face = p != nullptr ? p->font : nullptr;
+    // As font_face_kern_px, with the font units remembered.
+    if (!font_face_ready(face) || !font_has_kerning(&face->file)) return 0.0;
+    const std::int32_t k = static_cast<std::int32_t>(kern_units(face, left, right));
+    return k * style->size / face->file.units_per_em;
 }
 
 double text_advance_px(const Painter* p, const TextStyle* style, std::uint32_t c,
