@@ -204,7 +204,7 @@ bool glimapp_resize_back(u64 w2, u64 h2) {
 void glimapp_clear() {
     if (g.bound == 0) return;
     Canvas* c = glimb_app_canvas();
-    while (c->clip_level > 0 || c->clip_overflow > 0) canvas_pop_clip(c);
+    while (c->clip_level > 0) canvas_pop_clip(c);
     c->clip_x0[0] = 0.0;
     c->clip_y0[0] = 0.0;
     c->clip_x1[0] = static_cast<double>(g.width);

@@ -1,13 +1,9 @@
 // The text and element-painter services the toolkit's own painters call: measuring and
 // drawing a run in a node's text style, font metrics, the centred baseline, the caret
-// bar, the generic node painter, the focus indicator, the check indicator size and the
-// password mask. They are reached through one table so that the toolkit does not depend
-// on which text engine and painters are linked.
-//
-// The built-in table measures and draws with wlib's glyph cache (regular face, or the
-// bold face for weights of 700 and more) straight onto the context's canvas, paints
-// nodes through the scene's services, and draws the focus indicator, indicator size and
-// mask as the element painters define them. Tests install their own tables.
+// bar, the generic node painter, the box, the focus indicator, the check indicator size
+// and the password mask. The built-in table is the text engine and the scene's element
+// and control painters; the toolkit reaches them through this one table so that tests
+// can install their own (exact metrics, recorded calls).
 #pragma once
 
 #include <cstdint>
