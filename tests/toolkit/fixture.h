@@ -101,6 +101,23 @@ class ToolkitTest : public ::testing::Test {
         std::ofstream out(p, std::ios::binary | std::ios::trunc);
         out << text;
     }
+    // Copies DejaVu Sans, Sans Bold and Sans Mono into /lib as the regular, bold and
+    // monospace roles; false when the fonts are not installed on this machine.
+    bool fonts() {
+        const std::string dir = "/usr/share/fonts/truetype/dejavu/";
+        const std::pair<const char*, const char*> roles[] = {
+            {"DejaVuSans.ttf", "/lib/sans.ttf"},
+            {"DejaVuSans-Bold.ttf", "/lib/bold.ttf"},
+            {"DejaVuSansMono.ttf", "/lib/mono.ttf"}};
+        std::filesystem::create_directories(root_ + "/lib");
+        for (const auto& [from, to] : roles) {
+            std::error_code ec;
+            std::filesystem::copy_file(dir + from, root_ + to,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) return false;
+        }
+        return true;
+    }
     void remove(const std::string& kpath) {
         std::error_code ec;
         std::filesystem::remove(root_ + kpath, ec);

@@ -216,8 +216,9 @@ TEST_F(RebuildTest, WidgetAtAndFocusQueries) {
     ASSERT_TRUE(start(400, 400, &b.head));
     tk_step();
     const Box big = widget_box(BIG);
-    EXPECT_EQ(tk_widget_at(static_cast<std::int64_t>(big.cx()), static_cast<std::int64_t>(big.cy())),
-              BIG);
+    EXPECT_EQ(
+        tk_widget_at(static_cast<std::int64_t>(big.cx()), static_cast<std::int64_t>(big.cy())),
+        BIG);
     EXPECT_EQ(tk_widget_at(2, 2), 0u);  // the root's padding: a node without an id
     EXPECT_EQ(tk_focused_widget(), 0u);
     tk_focus_widget(999);  // no such widget: nothing changes
