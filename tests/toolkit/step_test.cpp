@@ -110,6 +110,15 @@ TEST_F(StepTest, APendingAccessibilityActivationLosesToAKeyAndIsClearedEitherWay
     EXPECT_EQ(tk_step(), 0);
 }
 
+TEST_F(StepTest, AHeldBackResultIsReturnedByTheNextStepBeforeItsEvents) {
+    start_app();
+    tk_state()->deferred_result = TWO;
+    click(ONE);
+    EXPECT_EQ(tk_step(), static_cast<std::int64_t>(TWO));
+    EXPECT_EQ(tk_state()->deferred_result, 0);
+    EXPECT_EQ(tk_step(), static_cast<std::int64_t>(ONE));  // the click waited
+}
+
 TEST_F(StepTest, ClicksOnTextFieldsReportNothing) {
     start_app();
     click(FIELD);
