@@ -20,12 +20,9 @@ inline std::uint32_t be32(const std::uint8_t* p) {
     return be16(p) << 16 | be16(p + 2);
 }
 
-// Reads inside a table; 0 when the two or four bytes do not lie wholly inside it.
+// Reads inside a table; 0 when the two bytes do not lie wholly inside it.
 inline std::uint32_t t16(const FontFile* f, const Span& t, std::uint64_t off) {
     return span_ok(t, off, 2) ? be16(f->image + off) : 0;
-}
-inline std::uint32_t t32(const FontFile* f, const Span& t, std::uint64_t off) {
-    return span_ok(t, off, 4) ? be32(f->image + off) : 0;
 }
 
 Span table_span(const FontFile* f, const char* tag) {
