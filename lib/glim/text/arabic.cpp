@@ -35,6 +35,10 @@ Span table_span(const FontFile* f, const char* tag) {
     return s;
 }
 
+// Glyph classes met during one shaping call, direct-mapped by glyph id: texts repeat
+// their letters and marks, and a class costs a binary search over the GlyphClassDef.
+constexpr std::uint32_t CLASS_CACHE = 64;
+
 // What shaping needs of a font and its plan: the GSUB table, and the GDEF table that
 // holds the GlyphClassDef.
 struct Gsub {
@@ -42,10 +46,12 @@ struct Gsub {
     const GsubPlan* plan;
     Span gsub;
     Span gdef;
+    mutable std::uint32_t class_key[CLASS_CACHE];  // glyph + 1, 0 for an empty entry
+    mutable std::uint8_t class_of[CLASS_CACHE];
 };
 
 Gsub gsub_context(const FontFile* f, const GsubPlan* plan) {
-    Gsub g{f, plan, table_span(f, "GSUB"), Span{}};
+    Gsub g{f, plan, table_span(f, "GSUB"), Span{}, {}, {}};
     // A plan built for another font (or a table that moved) reads nothing.
     if (g.gsub.hi == 0 || g.gsub.lo != plan->gsub_off) g.gsub = Span{};
     if (plan->glyph_class_off != 0) g.gdef = table_span(f, "GDEF");
@@ -131,7 +137,13 @@ std::uint32_t glyph_class(const Gsub& g, std::uint32_t glyph) {
 }
 
 inline bool is_mark(const Gsub& g, std::uint32_t glyph) {
-    return glyph_class(g, glyph) == 3;
+    if (g.plan->glyph_class_off == 0) return false;
+    const std::uint32_t slot = glyph % CLASS_CACHE;
+    if (g.class_key[slot] != glyph + 1) {
+        g.class_key[slot] = glyph + 1;
+        g.class_of[slot] = static_cast<std::uint8_t>(glyph_class(g, glyph) == 3 ? 3 : 0);
+    }
+    return g.class_of[slot] == 3;
 }
 
 // Offset of LookupList entry `index`, 0 when it is out of range or its header or
@@ -215,14 +227,30 @@ struct SubList {
     bool valid[SUB_CACHE];
     std::uint64_t total;
     std::uint64_t lookup;
+    std::uint32_t lo, hi;  // glyphs that any subtable may cover
 };
 
 void sub_list_init(const Gsub& g, std::uint64_t lookup, SubList* list) {
     list->lookup = lookup;
     list->total = be16(g.f->image + lookup + 4);
     const std::uint64_t cached = list->total < SUB_CACHE ? list->total : SUB_CACHE;
-    for (std::uint64_t j = 0; j < cached; ++j)
+    list->lo = 0xFFFFFFFFu;
+    list->hi = 0;
+    for (std::uint64_t j = 0; j < cached; ++j) {
         list->valid[j] = resolve_sub(g, lookup, j, &list->subs[j]);
+        if (!list->valid[j]) continue;
+        if (list->subs[j].first < list->lo) list->lo = list->subs[j].first;
+        if (list->subs[j].last > list->hi) list->hi = list->subs[j].last;
+    }
+    if (list->total > SUB_CACHE) {
+        list->lo = 0;
+        list->hi = 0xFFFF;
+    }
+}
+
+// False when no subtable of the list can cover the glyph.
+inline bool sub_list_may_cover(const SubList& list, std::uint32_t glyph) {
+    return glyph >= list.lo && glyph <= list.hi;
 }
 
 inline const Sub* sub_get(const Gsub& g, const SubList& list, std::uint64_t j, Sub* tmp) {
@@ -355,9 +383,11 @@ void apply_gsub(const Gsub& g, const std::uint8_t* forms, std::uint64_t n, std::
             const std::uint8_t form = forms[k];
             if (form == ARABIC_FORM_NONE || consumed[k] != 0) continue;
             if (!everywhere && (arabic_form_mask(form) & mask) == 0) continue;
+            if (!sub_list_may_cover(list, glyphs[k])) continue;
             if (type == 1) {
-                if (ignore_marks && is_mark(g, glyphs[k])) continue;
-                glyphs[k] = single_subst(g, list, glyphs[k]);
+                // A mark is skipped under IgnoreMarks; tested only when it would change.
+                const std::uint32_t out = single_subst(g, list, glyphs[k]);
+                if (out != glyphs[k] && !(ignore_marks && is_mark(g, glyphs[k]))) glyphs[k] = out;
             } else {
                 std::uint64_t count = 0;
                 ligature_subst(g, list, ignore_marks, glyphs, consumed, n, k, components,
@@ -613,13 +643,26 @@ std::uint32_t arabic_shape(const UcdBlock* block, const FontFile* font, const Gs
                            const std::uint8_t* levels, std::uint64_t n, std::uint32_t* glyphs,
                            std::uint8_t* consumed, std::uint8_t* forms, std::uint32_t* components) {
     // Nominal glyphs, mirrored at odd levels when the font has the mirrored character.
+    // The character map is asked once per distinct code point of a small direct-mapped
+    // cache, as texts repeat their letters.
+    constexpr std::uint32_t CMAP_CACHE = 64;
+    std::uint32_t cache_cp[CMAP_CACHE], cache_glyph[CMAP_CACHE];
+    for (std::uint32_t i = 0; i < CMAP_CACHE; ++i) cache_cp[i] = 0xFFFFFFFFu;
+    const auto glyph_of = [&](std::uint32_t cp) {
+        const std::uint32_t slot = (cp ^ (cp >> 6)) % CMAP_CACHE;
+        if (cache_cp[slot] != cp) {
+            cache_cp[slot] = cp;
+            cache_glyph[slot] = font_glyph_index(font, cp);
+        }
+        return cache_glyph[slot];
+    };
     for (std::uint64_t i = 0; i < n; ++i) {
         std::uint32_t cp = cps[i];
         if ((levels[i] & 1) != 0) {
             const std::uint32_t m = ucd_mirror(block, cp);
-            if (m != cp && font_glyph_index(font, m) != 0) cp = m;
+            if (m != cp && glyph_of(m) != 0) cp = m;
         }
-        glyphs[i] = font_glyph_index(font, cp);
+        glyphs[i] = glyph_of(cp);
         consumed[i] = 0;
     }
     if (arabic_joining_forms(block, cps, initial, n, forms) == 0) return ARABIC_NONE;
