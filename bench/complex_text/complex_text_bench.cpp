@@ -1,12 +1,20 @@
 // Complex text against HarfBuzz, in one run, over a 40-character Arabic line:
-//  - BM_ArabicShape: arabic_shape alone (joining forms and the GSUB lookups) on code
-//    points whose bidi classes and levels were resolved beforehand;
+//  - BM_TextShape: the whole shaping step of the complex-text adapter (text_shape: UTF-8
+//    decoding, bidi paragraphs, mirroring, Arabic joining, GSUB lookups, advances and
+//    kerning) on a painter;
+//  - BM_ArabicShape: arabic_shape alone (glyphs, joining forms and the GSUB lookups) on
+//    code points whose bidi classes and levels were resolved beforehand;
 //  - BM_HarfBuzz / BM_HarfBuzzSubst: hb_buffer_add_utf8 + hb_shape with the same font,
 //    all default features, and only the substitutions we apply (no GPOS, no ccmp/calt);
+//  - BM_ShapeRatio: text_shape and hb_shape (default features) timed in alternating
+//    batches within each iteration, reporting the ratio (steadier on a busy machine);
+//  - BM_TextDraw: text_draw of the line at 16 px into a canvas (shaping, visual layout,
+//    outlines and compositing);
 // each for DejaVu Sans (/0) and Noto Sans Arabic (/1).
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,8 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "lib/glim/canvas/canvas.h"
+#include "lib/glim/canvas/canvas_painter.h"
 #include "lib/glim/text/arabic.h"
 #include "lib/glim/text/font_reader.h"
+#include "lib/glim/text/text_draw.h"
+#include "lib/glim/text/text_shape.h"
+#include "lib/glim/text/text_style.h"
 #include "lib/glim/text/unicode/bidi.h"
 #include "lib/glim/text/unicode/ucd.h"
 #include "lib/glim/text/unicode/utf8.h"
@@ -42,6 +55,9 @@ struct FontEnv {
 
 struct Env {
     UcdBlock* block = nullptr;
+    Canvas canvas;
+    Painter painter;
+    bool painter_ok = false;
     FontEnv fonts[2];
     std::vector<std::uint32_t> cps;
     std::vector<std::uint8_t> initial, classes, levels, paras, scratch;
@@ -53,6 +69,11 @@ Env& env() {
     if (once) return e;
     once = true;
     e.block = ucd_create();
+    canvas_clear_record(&e.canvas);
+    canvas_painter_init(&e.painter);
+    e.painter_ok = canvas_alloc(&e.canvas, 480, 40) &&
+                   canvas_painter_open(&e.painter, &e.canvas, 480, 40) &&
+                   e.painter.arena != nullptr;
     for (int i = 0; i < 2; ++i) {
         FontEnv& f = e.fonts[i];
         std::ifstream in(FONTS[i], std::ios::binary);
@@ -106,6 +127,33 @@ void BM_ArabicShape(benchmark::State& st) {
     }
 }
 
+void BM_TextShape(benchmark::State& st) {
+    Env& e = env();
+    FontEnv& f = e.fonts[st.range(0)];
+    if (!f.ok || !e.painter_ok) return st.SkipWithError("set-up failed");
+    canvas_painter_set_font(&e.painter, &f.face);
+    TextStyle style;
+    text_style_init(&style, 16);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(LINE);
+    const std::uint64_t len = std::strlen(LINE);
+    for (auto _ : st) benchmark::DoNotOptimize(text_shape(&e.painter, &style, data, len));
+}
+
+void BM_TextDraw(benchmark::State& st) {
+    Env& e = env();
+    FontEnv& f = e.fonts[st.range(0)];
+    if (!f.ok || !e.painter_ok) return st.SkipWithError("set-up failed");
+    canvas_painter_set_font(&e.painter, &f.face);
+    TextStyle style;
+    text_style_init(&style, 16);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(LINE);
+    const std::uint64_t len = std::strlen(LINE);
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(
+            text_draw(&e.painter, &style, 0xFF000000u, data, len, 2, 4, 28, 470));
+    }
+}
+
 void harfbuzz(benchmark::State& st, const char* features) {
     Env& e = env();
     FontEnv& f = e.fonts[st.range(0)];
@@ -141,9 +189,49 @@ void BM_HarfBuzzSubst(benchmark::State& st) {
              "-rclt,-stch");
 }
 
+void BM_ShapeRatio(benchmark::State& st) {
+    Env& e = env();
+    FontEnv& f = e.fonts[st.range(0)];
+    if (!f.ok || !e.painter_ok) return st.SkipWithError("set-up failed");
+    canvas_painter_set_font(&e.painter, &f.face);
+    TextStyle style;
+    text_style_init(&style, 16);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(LINE);
+    const std::uint64_t len = std::strlen(LINE);
+    hb_buffer_t* b = hb_buffer_create();
+    using clock = std::chrono::steady_clock;
+    constexpr int BATCH = 50;
+    double ours = 0, theirs = 0;
+    for (auto _ : st) {
+        const auto t0 = clock::now();
+        for (int i = 0; i < BATCH; ++i) {
+            benchmark::DoNotOptimize(text_shape(&e.painter, &style, data, len));
+        }
+        const auto t1 = clock::now();
+        for (int i = 0; i < BATCH; ++i) {
+            hb_buffer_clear_contents(b);
+            hb_buffer_add_utf8(b, LINE, -1, 0, -1);
+            hb_buffer_guess_segment_properties(b);
+            hb_shape(f.hb_font, b, nullptr, 0);
+            benchmark::DoNotOptimize(hb_buffer_get_length(b));
+        }
+        const auto t2 = clock::now();
+        ours += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        theirs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    hb_buffer_destroy(b);
+    const double calls = static_cast<double>(st.iterations()) * BATCH;
+    st.counters["ours_ns"] = ours / calls;
+    st.counters["harfbuzz_ns"] = theirs / calls;
+    st.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_TextShape)->Arg(0)->Arg(1);
 BENCHMARK(BM_ArabicShape)->Arg(0)->Arg(1);
 BENCHMARK(BM_HarfBuzz)->Arg(0)->Arg(1);
 BENCHMARK(BM_HarfBuzzSubst)->Arg(0)->Arg(1);
+BENCHMARK(BM_ShapeRatio)->Arg(0)->Arg(1);
+BENCHMARK(BM_TextDraw)->Arg(0)->Arg(1);
 BENCHMARK_MAIN();

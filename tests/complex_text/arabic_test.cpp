@@ -217,6 +217,17 @@ TEST(ArabicRealFonts, TextWithoutArabicKeepsNominalGlyphs) {
     EXPECT_EQ(s.glyphs, (std::vector<std::uint32_t>{f.glyph('('), f.glyph(')')}));
 }
 
+// Shaping looks for mirroring glyphs only at characters of class ON.
+TEST(ArabicRealFonts, EveryMirroredCharacterIsOfClassOn) {
+    std::uint64_t mirrored = 0;
+    for (std::uint32_t cp = 0; cp < 0x110000; ++cp) {
+        if (ucd_mirror(block(), cp) == cp) continue;
+        ++mirrored;
+        EXPECT_EQ(ucd_bidi_class(block(), cp), BIDI_ON) << std::hex << cp;
+    }
+    EXPECT_EQ(mirrored, 428u);
+}
+
 TEST(ArabicRealFonts, NullBlockShapesNothing) {
     Font f(ctest::must_read(ctest::DEJAVU));
     GsubPlan plan;

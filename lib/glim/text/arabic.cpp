@@ -599,39 +599,52 @@ bool arabic_ligature_subst(const FontFile* font, const GsubPlan* plan, std::uint
 std::uint64_t arabic_joining_forms(const UcdBlock* block, const std::uint32_t* cps,
                                    const std::uint8_t* initial, std::uint64_t n,
                                    std::uint8_t* forms) {
-    // First pass: Arabic positions, and transparent characters that follow them.
+    // First pass: Arabic positions, and transparent characters that follow them. Until
+    // the second pass each entry holds the joining type, with bit 7 for Arabic.
+    constexpr std::uint8_t ARABIC_BIT = 0x80, TYPE_BITS = 0x07;
     std::uint64_t letters = 0;
     bool after_letter = false;
     for (std::uint64_t i = 0; i < n; ++i) {
         const std::uint8_t type = ucd_joining_type(block, cps[i]);
+        bool arabic = false;
         if (initial[i] == BIDI_AL) {
-            forms[i] = ARABIC_FORM_ARABIC;
+            arabic = true;
             ++letters;
             after_letter = true;
         } else if (type == JOIN_T && after_letter) {
-            forms[i] = ARABIC_FORM_ARABIC;
-        } else {
-            forms[i] = ARABIC_FORM_NONE;
-            if (type != JOIN_T) after_letter = false;
+            arabic = true;
+        } else if (type != JOIN_T) {
+            after_letter = false;
         }
+        forms[i] = static_cast<std::uint8_t>(type | (arabic ? ARABIC_BIT : 0));
     }
-    if (letters == 0) return 0;
+    if (letters == 0) {
+        for (std::uint64_t i = 0; i < n; ++i) forms[i] = ARABIC_FORM_NONE;
+        return 0;
+    }
 
     // Second pass: the form of each joining letter from its non-transparent neighbours,
-    // Arabic or not. The next such neighbour is found once and kept while it lies ahead.
+    // Arabic or not. The next such neighbour is found once and kept while it lies ahead
+    // (entries ahead still hold their types).
     std::uint32_t prev = JOIN_U;
     std::uint64_t next_at = 0;
     for (std::uint64_t i = 0; i < n; ++i) {
-        const std::uint32_t type = ucd_joining_type(block, cps[i]);
-        if (forms[i] != ARABIC_FORM_NONE && (type == JOIN_R || type == JOIN_L || type == JOIN_D)) {
-            if (next_at <= i) next_at = next_non_transparent(block, cps, n, i);
-            const std::uint32_t next = next_at < n ? ucd_joining_type(block, cps[next_at]) : JOIN_U;
+        const std::uint32_t type = forms[i] & TYPE_BITS;
+        const bool arabic = (forms[i] & ARABIC_BIT) != 0;
+        if (arabic && (type == JOIN_R || type == JOIN_L || type == JOIN_D)) {
+            if (next_at <= i) {
+                next_at = i + 1;
+                while (next_at < n && (forms[next_at] & TYPE_BITS) == JOIN_T) ++next_at;
+            }
+            const std::uint32_t next = next_at < n ? forms[next_at] & TYPE_BITS : JOIN_U;
             const bool joins_prev = arabic_joins_backward(type) && arabic_joins_forward(prev);
             const bool joins_next = arabic_joins_forward(type) && arabic_joins_backward(next);
             forms[i] = joins_prev && joins_next ? ARABIC_FORM_MEDIAL
                        : joins_prev             ? ARABIC_FORM_FINAL
                        : joins_next             ? ARABIC_FORM_INITIAL
                                                 : ARABIC_FORM_ISOLATED;
+        } else {
+            forms[i] = arabic ? ARABIC_FORM_ARABIC : ARABIC_FORM_NONE;
         }
         if (type != JOIN_T) prev = type;
     }
@@ -658,7 +671,8 @@ std::uint32_t arabic_shape(const UcdBlock* block, const FontFile* font, const Gs
     };
     for (std::uint64_t i = 0; i < n; ++i) {
         std::uint32_t cp = cps[i];
-        if ((levels[i] & 1) != 0) {
+        // Every character with a mirroring glyph is of class ON, so only those are looked up.
+        if ((levels[i] & 1) != 0 && initial[i] == BIDI_ON) {
             const std::uint32_t m = ucd_mirror(block, cp);
             if (m != cp && glyph_of(m) != 0) cp = m;
         }
