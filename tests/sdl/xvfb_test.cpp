@@ -29,12 +29,6 @@
 
 extern char** environ;
 
-// Sanitizer builds: this binary runs the front-end in-process, and the host's X and SDL
-// libraries keep memory to the end of the process; that is not a leak of ours.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
-
 namespace ktest {
 namespace {
 

@@ -166,8 +166,8 @@ std::uint64_t text_shaped_offset(const Painter* p, std::uint64_t slot) {
 
 BidiRun* text_bidi_bind(BidiRun* run, Painter* p) {
     ShapeArena* a = p->arena;
-    return bidi_bind(run, reinterpret_cast<const UcdBlock*>(p->ucd), a->cps, p->shaped_count,
-                     a->initial, a->classes, a->levels, a->para_levels, a->bidi_scratch);
+    return bidi_bind(run, p->ucd, a->cps, p->shaped_count, a->initial, a->classes, a->levels,
+                     a->para_levels, a->bidi_scratch);
 }
 
 bool text_slot_hidden(const Painter* p, std::uint64_t slot) {
