@@ -1,6 +1,5 @@
 #include "lib/glim/text/arabic.h"
 
-#include <cstring>
 
 namespace {
 
