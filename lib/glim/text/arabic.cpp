@@ -1,6 +1,5 @@
 #include "lib/glim/text/arabic.h"
 
-
 namespace {
 
 // A table of the font: [lo, hi) in the file image, already checked to lie inside it.
