@@ -1,4 +1,4 @@
-// The complex-text interface on its simple path: text_shape leaves all text to the
+// The complex-text interface on its simple path: text_shape leaves Latin text to the
 // simple path, the arena accessors reach the regions the GPU backend reads, and the
 // password mask writes one bullet per character start.
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ namespace {
 
 using namespace texttest;
 
-TEST(TextShape, AllTextTakesTheSimplePath) {
+TEST(TextShape, LatinTakesTheSimplePath) {
     Surface s(32, 32);
     TextStyle st;
     text_style_init(&st, 12);
@@ -18,7 +18,7 @@ TEST(TextShape, AllTextTakesTheSimplePath) {
     EXPECT_EQ(text_shape(s.P(), &st, u8("abc"), 3), 0u);
     EXPECT_EQ(s.p.shaped_count, 0u);
     text_style_with_direction(&st, &st, 2);
-    EXPECT_EQ(text_shape(s.P(), &st, u8("\xD7\x90"), 2), 0u);
+    EXPECT_EQ(text_shape(s.P(), &st, u8("\xD7\x90"), 2), 1u);
     EXPECT_EQ(text_shape(nullptr, &st, u8("a"), 1), 0u);
 }
 
