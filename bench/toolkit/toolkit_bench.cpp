@@ -131,7 +131,24 @@ void BM_KeystrokeNoRebuild(benchmark::State& state) {
 void BM_KeystrokeFullDamage(benchmark::State& state) {
     keystrokes(state, true, true);
 }
+// The same frame without any change: paint, compare, present nothing.
+void BM_UnchangedFrame(benchmark::State& state) {
+    Setup s(false);
+    if (!s.ok) {
+        state.SkipWithError("no DejaVu fonts or no toolkit window");
+        return;
+    }
+    s.presented = 0;
+    for (auto _ : state) {
+        tk_request_repaint();
+        benchmark::DoNotOptimize(tk_step());
+    }
+    state.counters["bytes_per_frame"] =
+        static_cast<double>(s.presented) / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeNoRebuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeFullDamage)->Unit(benchmark::kMicrosecond);
 
