@@ -172,6 +172,29 @@ bool tk_icon_bitmap(u64 icon, ImageView* out) {
     return true;
 }
 
+void tk_draw_icon_image(const ImageView* view, double x, double y, double w, double h) {
+    // The canvas writes bytes R, G, B into window words read as 0x00RRGGBB, so red and
+    // blue are exchanged here as they are for every literal colour the toolkit draws.
+    static std::uint8_t swapped[WLIB_SYMBOL_MAX * WLIB_SYMBOL_MAX * 4];
+    if (!image_view_valid(view) || view->width > static_cast<std::int64_t>(WLIB_SYMBOL_MAX) ||
+        view->height > static_cast<std::int64_t>(WLIB_SYMBOL_MAX))
+        return;
+    const u64 vw = static_cast<u64>(view->width), vh = static_cast<u64>(view->height);
+    for (u64 r = 0; r < vh; ++r) {
+        const std::uint8_t* src = view->pixels + r * static_cast<u64>(view->stride);
+        std::uint8_t* dst = swapped + r * vw * 4;
+        for (u64 c = 0; c < vw; ++c) {
+            dst[c * 4] = src[c * 4 + 2];
+            dst[c * 4 + 1] = src[c * 4 + 1];
+            dst[c * 4 + 2] = src[c * 4];
+            dst[c * 4 + 3] = src[c * 4 + 3];
+        }
+    }
+    ImageView v;
+    image_view_init(&v, swapped, view->width, view->height, view->width * 4);
+    image_draw(painter(), &v, 0, x, y, w, h);
+}
+
 std::uint32_t tk_icon_colour(u64 icon) {
     return tk_rgb_word(static_cast<std::uint32_t>((icon >> 32) & 0xFFFFFFu), 0xFF);
 }
@@ -218,9 +241,9 @@ void tk_draw_icon(u64 icon, double x, double y, double size, const char* letter)
                 const double sw = w * static_cast<double>(k), sh = h * static_cast<double>(k);
                 const double dx = sw < size ? (size - sw) / 2 : 0;
                 const double dy = sh < size ? (size - sh) / 2 : 0;
-                image_draw(painter(), &v, 0, x + dx, y + dy, sw, sh);
+                tk_draw_icon_image(&v, x + dx, y + dy, sw, sh);
             } else {
-                image_draw(painter(), &v, 0, x, y, size, size);
+                tk_draw_icon_image(&v, x, y, size, size);
             }
             return;
         }

@@ -54,6 +54,10 @@ enum TkIconKind : std::uint32_t {
 TkIconKind tk_icon_kind(std::uint64_t icon);
 // The view over a drawable bitmap record's pixels; false (and an empty view) otherwise.
 bool tk_icon_bitmap(std::uint64_t icon, ImageView* out);
+// Draws a bitmap view scaled into the rectangle as the window shows colours: the pixel
+// bytes R, G, B, A are exchanged to the canvas's byte order on the way (at most 64 x 64
+// pixels; larger views draw nothing).
+void tk_draw_icon_image(const ImageView* view, double x, double y, double w, double h);
 // The own colour of a glyph icon (bits 32..55 as 0xRRGGBB) as a glim word.
 std::uint32_t tk_icon_colour(std::uint64_t icon);
 // A colour word 0xRRGGBB as a glim word.

@@ -497,7 +497,7 @@ void tk_draw_table_icon(u64 icon, double x, double row_y, double row_h, const ch
             ImageView v;
             tk_icon_bitmap(icon, &v);
             if (v.width >= 32 && v.height >= 32) {
-                image_draw(p, &v, 0, x, top, b, b);
+                tk_draw_icon_image(&v, x, top, b, b);
                 return;
             }
             const u64 side = num_f64_to_u64(b);
@@ -507,7 +507,7 @@ void tk_draw_table_icon(u64 icon, double x, double row_y, double row_h, const ch
             const double w = di(v.width) * d(m), h = di(v.height) * d(m);
             const double dx = b > w ? num_f64_to_u64((b - w) / 2) : 0;
             const double dy = b > h ? num_f64_to_u64((b - h) / 2) : 0;
-            image_draw(p, &v, 0, x + dx, top + dy, w, h);
+            tk_draw_icon_image(&v, x + dx, top + dy, w, h);
             return;
         }
         case TK_ICON_COLOUR:
