@@ -100,6 +100,7 @@ void tk_reset() {
     tb.drop_hover_table = tb.drop_hover_row = TK_NONE;
     tb.drop_table = tb.drop_row = tb.drop_column = TK_NONE;
     tb.last_row = TK_NONE;
+    tb.drag_out_row = tb.resize_table = tb.resize_column = TK_NONE;
     for (TkToggle& t : s.toggles.toggle) t.node = TK_NONE;
     for (std::int64_t& n : s.toggles.custom_node) n = TK_NONE;
     for (std::int64_t& n : s.toggles.slider_node) n = TK_NONE;
@@ -109,6 +110,7 @@ void tk_reset() {
     }
     s.views.image_drag = s.views.image_drag_x = s.views.image_drag_y = TK_NONE;
     for (std::int64_t& n : s.views.editor_node) n = TK_NONE;
+    for (std::int64_t& e : s.views.editor_instance) e = TK_NONE;
     s.views.editor_drag = TK_NONE;
     s.dialog.choice_count = 2;
     s.dialog.progress = TK_NO_PROGRESS;
