@@ -27,8 +27,9 @@ void launcher_power_menu(std::uint64_t x, std::uint64_t y) noexcept {
     for (; k < POWER_ITEMS_MAX && text[k] != 0; ++k) {
         st.power_items[k] = text[k] == '\n' ? 0 : text[k];
     }
-    st.power_items[k] = 0;
-    st.power_items[k + 1] = 0;
+    // At least two NULs follow; the rest of the buffer is cleared so that all four labels
+    // end inside it, also after a label of 190 bytes.
+    for (; k < sizeof st.power_items; ++k) st.power_items[k] = 0;
     tk_menu_open(x, y > POWER_MENU_RISE ? y - POWER_MENU_RISE : 0, POWER_MENU_WIDTH, st.power_items,
                  4);
     st.power_menu_open = 1;
