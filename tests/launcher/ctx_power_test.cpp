@@ -55,7 +55,8 @@ TEST(Ctx, OpensAtThePointerWithTheLauncherAndConfiguredEntries) {
     EXPECT_EQ(menu.x, 30u);
     EXPECT_EQ(menu.y, 40u);
     EXPECT_EQ(menu.w, 460u);  // 230 design units at scale 2
-    EXPECT_EQ(menu.labels, (Words{"Open", "Unpin from Start", "Pin to taskbar", "Open a terminal"}));
+    EXPECT_EQ(menu.labels,
+              (Words{"Open", "Unpin from Start", "Pin to taskbar", "Open a terminal"}));
     EXPECT_EQ(launcher_state().ctx_menu_open, 1u);
     EXPECT_EQ(launcher_state().ctx_app, launcher_state().tiles[0]);
     EXPECT_EQ(m.lines(), (Words{"launcher: ctx open i=0"}));

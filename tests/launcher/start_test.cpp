@@ -60,8 +60,9 @@ TEST(Start, DirectlyThenRememberedAndHidden) {
     EXPECT_EQ(st.recents[0], m.id("Calculator"));
     EXPECT_EQ(st.window_open, 0);
     EXPECT_EQ(st.reset_requested, 1);
-    EXPECT_EQ(m.lines(), (Words{"launcher: start /apps/calc.bdl/start pid=" + std::to_string(s.result),
-                                "launcher: zugemacht"}));
+    EXPECT_EQ(m.lines(),
+              (Words{"launcher: start /apps/calc.bdl/start pid=" + std::to_string(s.result),
+                     "launcher: zugemacht"}));
 }
 
 TEST(Start, AdministrativeToolsAndTheUser) {
@@ -79,8 +80,7 @@ TEST(Start, AdministrativeToolsAndTheUser) {
         // another user through the elevation program, count 2 + the flag
         {1000, "", "/bin/elevate", {"/bin/elevate", tm}, 2 + 0x10000},
         // a network view: through /bin/netview, never elevated
-        {1000, "Tasks filtered\n", "/bin/netview",
-         {"/bin/netview", "filtered", tm}, 3},
+        {1000, "Tasks filtered\n", "/bin/netview", {"/bin/netview", "filtered", tm}, 3},
     };
     for (const Case& c : cases) {
         StartMenu m(c.uid, c.netview);

@@ -21,7 +21,7 @@ TEST(Tiles, FitTheRowsIntoTheLimit) {
         std::uint64_t apps, limit, pin, rec, panel;
     };
     const Case cases[] = {
-        {24, 100000, 3, 3, 644}, {24, 600, 3, 2, 592}, {5, 100000, 1, 2, 416},
+        {24, 100000, 3, 3, 644}, {24, 600, 3, 2, 592},    {5, 100000, 1, 2, 416},
         {0, 100000, 1, 2, 416},  {13, 100000, 3, 3, 644}, {12, 100000, 2, 2, 504},
         {24, 399, 1, 1, 400},  // even one row of each does not fit: the panel stays larger
         {24, 500, 2, 1, 452},    {18, 540, 2, 2, 504},
@@ -117,9 +117,9 @@ TEST(Tiles, Placement) {
         std::uint64_t taskbar, w, h, x, y;
     };
     const Case cases[] = {
-        {2, false, 40, 900, 900, 8, 92},      {2, false, 40, 900, 1000, 8, 0},
-        {1, true, 40, 640, 416, 640, 616},    {1, true, 40, 2000, 416, 0, 616},
-        {1, false, 40, 640, 1100, 8, 0},      {1, false, 48, 640, 416, 8, 608},
+        {2, false, 40, 900, 900, 8, 92},   {2, false, 40, 900, 1000, 8, 0},
+        {1, true, 40, 640, 416, 640, 616}, {1, true, 40, 2000, 416, 0, 616},
+        {1, false, 40, 640, 1100, 8, 0},   {1, false, 48, 640, 416, 8, 608},
     };
     for (const Case& c : cases) {
         menu::Fixture m(screen(1920, 1080, c.scale));

@@ -29,8 +29,8 @@ plat::sim::Config scaled(std::uint32_t s) {
 struct ViewMenu : menu::Fixture {
     explicit ViewMenu(int n, std::uint32_t scale = 1) : menu::Fixture(scaled(scale)) {
         for (int i = 0; i < n; ++i) {
-            const std::string num = std::string(1, static_cast<char>('0' + i / 10)) +
-                                    static_cast<char>('0' + i % 10);
+            const std::string num =
+                std::string(1, static_cast<char>('0' + i / 10)) + static_cast<char>('0' + i % 10);
             app("app" + num, "App " + num, "Info " + num);
         }
         load();
@@ -71,8 +71,8 @@ TEST(Views, TileHomeView) {
                                       "custom", "spacer", "separator", "row"}));
     const auto rows = tkfake::children(0);
     EXPECT_EQ(shape(rows[2]), (Words{"custom", "row", "button:5"}));
-    EXPECT_EQ(shape(rows[3]), (Words{"tile:100", "tile:101", "tile:102", "tile:103", "tile:104",
-                                     "tile:105"}));
+    EXPECT_EQ(shape(rows[3]),
+              (Words{"tile:100", "tile:101", "tile:102", "tile:103", "tile:104", "tile:105"}));
     EXPECT_EQ(shape(rows[4]),
               (Words{"tile:106", "tile:107", "spacer", "spacer", "spacer", "spacer"}));
     EXPECT_EQ(rows[7]->w, 600u);
@@ -198,13 +198,15 @@ TEST(Views, PaintCells) {
         launcher_paint_cell(0, 100, 200, 100 * S, 88 * S, 8);
         d = draws();
         ASSERT_EQ(d.size(), 3u);
-        EXPECT_EQ(d[0], "stroke " + std::to_string(100 + 2 * S) + " " + std::to_string(200 + 2 * S) +
-                            " " + n(96) + " " + n(84) + " " + n(6) + " 2");
+        EXPECT_EQ(d[0], "stroke " + std::to_string(100 + 2 * S) + " " +
+                            std::to_string(200 + 2 * S) + " " + n(96) + " " + n(84) + " " + n(6) +
+                            " 2");
         EXPECT_EQ(d[1], std::string("icon ") + icon + " " + std::to_string(100 + 34 * S) + " " +
                             std::to_string(200 + 12 * S) + " " + n(32) +
                             " [An app with a very long title]");
         EXPECT_EQ(d[2], "text " + std::to_string(100 + 4 * S) + " " + std::to_string(200 + 62 * S) +
-                            " " + n(92) + " " + n(12) + " regular 4 [An app with a very long title]");
+                            " " + n(92) + " " + n(12) +
+                            " regular 4 [An app with a very long title]");
         // Hover and press draw no outline; an index beyond the tiles draws nothing.
         launcher_paint_cell(0, 0, 0, 100 * S, 88 * S, 2 | 4);
         EXPECT_EQ(draws().size(), 2u);
@@ -221,8 +223,8 @@ TEST(Views, PaintCells) {
         EXPECT_EQ(d[1], "text " + std::to_string(10 + 54 * S) + " " + std::to_string(20 + 22 * S) +
                             " " + n(238) + " " + n(14) + " regular 4 [" + title + "]");
         EXPECT_EQ(d[2], "text " + std::to_string(10 + 54 * S) + " " + std::to_string(20 + 38 * S) +
-                            " " + n(238) + " " + n(12) + " regular 5 [" +
-                            apps_info(st.recs[1]) + "]");
+                            " " + n(238) + " " + n(12) + " regular 5 [" + apps_info(st.recs[1]) +
+                            "]");
         launcher_paint_cell(PAINT_REC0 + 2, 0, 0, 300, 52, 0);
         EXPECT_TRUE(draws().empty());
     }
@@ -252,7 +254,10 @@ TEST(Views, UserFooter) {
         const char* initial;
     };
     const Case cases[] = {
-        {"mia", "M"}, {"7x", "7"}, {"", ""}, {"Zoe", "Z"},
+        {"mia", "M"},
+        {"7x", "7"},
+        {"", ""},
+        {"Zoe", "Z"},
         // The whole first character: one byte of it would draw a broken glyph.
         {"\xC3\xA9lodie", "\xC3\xA9"},
         {"\xE2\x82\xAC", "\xE2\x82\xAC"},
