@@ -56,7 +56,8 @@ function(kelvra_test name)
     set(ARG_TIMEOUT 300)
   endif()
   find_package(GTest REQUIRED)
-  add_executable(${name} ${ARG_SOURCES})
+  # The product keeps its memory until the process ends, so leak reports are noise.
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -65,7 +66,7 @@ function(kelvra_test name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "KELVRA_LAUNCHER=$<TARGET_FILE:kelvra-launcher>;ASAN_OPTIONS=detect_leaks=0")
+    ENVIRONMENT "KELVRA_LAUNCHER=$<TARGET_FILE:kelvra-launcher>")
 endfunction()
 
 # kelvra_fuzzer(<name> SOURCES <files>... [LIBS <targets>...] [CORPUS <dir>] [SECONDS <n>])
@@ -111,7 +112,7 @@ endfunction()
 
 # Adds every immediate subfolder of the calling folder that has a CMakeLists.txt.
 function(kelvra_add_subfolders)
-  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)

@@ -4,7 +4,7 @@
 KELVRA_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev xvfb x11-apps imagemagick
+  libsdl2-dev xvfb x11-apps imagemagick xdotool
   unicode-data
   fonts-dejavu-core fonts-noto-core fonts-font-awesome fonts-symbola fonts-noto-color-emoji
   fonts-liberation2

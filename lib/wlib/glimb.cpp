@@ -144,7 +144,6 @@ void glimb_clip_sync() {
         y0 = wlib_min(wlib_sat_sub(band_clip_y0(), origin), y1);
     }
     c.clip_level = 0;
-    c.clip_overflow = 0;
     c.clip_x0[0] = d(x0);
     c.clip_y0[0] = d(y0);
     c.clip_x1[0] = d(x1);
@@ -211,7 +210,6 @@ void glimb_canvas_wrap(Canvas* canvas, std::uint32_t* pixels, u64 w, u64 h) {
     canvas->height = h;
     canvas->byte_size = w * h * 4;
     canvas->clip_level = 0;
-    canvas->clip_overflow = 0;
     canvas->clip_x0[0] = 0.0;
     canvas->clip_y0[0] = 0.0;
     canvas->clip_x1[0] = d(w);

@@ -18,6 +18,7 @@
 
 namespace plat::sim::detail {
 const ArgBlock* g_args = nullptr;
+const VisibleFrontend* g_visible = nullptr;
 }  // namespace plat::sim::detail
 
 namespace plat {
@@ -130,7 +131,7 @@ bool boot(int argc, char** argv) {
         std::fprintf(stderr, "kelvra: %s\n", err.c_str());
         return false;
     }
-    if (cfg.frontend == Frontend::Sdl) {
+    if (cfg.frontend == Frontend::Sdl && detail::g_visible == nullptr) {
         std::fprintf(stderr, "kelvra: KELVRA_FRONTEND=sdl: this build has no SDL front-end\n");
         return false;
     }
@@ -138,6 +139,13 @@ bool boot(int argc, char** argv) {
     Kernel::install(cfg);
     if (!detail::g->root_ok) return false;
     detail::g->booted = true;
+    if (cfg.frontend == Frontend::Sdl) {
+        if (!detail::g_visible->start(*detail::g, &err)) {
+            std::fprintf(stderr, "kelvra: KELVRA_FRONTEND=sdl: %s\n", err.c_str());
+            return false;
+        }
+        detail::g->visible = true;
+    }
     detail::g_args = build_args(argc, argv);
     if (plat::arg_block() == nullptr) {
         std::fprintf(stderr, "kelvra: no memory for the argument block\n");
@@ -149,6 +157,10 @@ bool boot(int argc, char** argv) {
 int finish(std::uint64_t status) {
     if (detail::g != nullptr && !finished) {
         finished = true;
+        if (detail::g->visible && detail::g_visible != nullptr) {
+            detail::g_visible->stop(*detail::g);
+            detail::g->visible = false;
+        }
         detail::out_a11y(*detail::g);
         detail::out_close(*detail::g);
     }

@@ -44,7 +44,13 @@ kres do_nanosleep(State& s, const kword* a) {
     if (ts.sec < 0 || ts.nsec < 0 || ts.nsec > 999999999) return e::INVAL;
     const std::uint64_t ns =
         static_cast<std::uint64_t>(ts.sec) * 1000000000ull + static_cast<std::uint64_t>(ts.nsec);
-    if (real(s)) {
+    if (real(s) && s.visible && g_visible != nullptr && !s.in_script) {
+        // The visible front-end sleeps on host input: the sleep ends early when input
+        // for the program arrives, so an idle program neither spins nor lags.
+        s.in_script = true;
+        g_visible->wait(s, ns);
+        s.in_script = false;
+    } else if (real(s)) {
         timespec req{static_cast<time_t>(ts.sec), static_cast<long>(ts.nsec)};
         while (::nanosleep(&req, &req) != 0 && errno == EINTR) {
         }

@@ -126,8 +126,13 @@ bool parse_clock(const std::string& t, Config* c) {
     return true;
 }
 
+// Settings whose defaults depend on others: which of them were given.
+struct Given {
+    bool wall = false, time = false;
+};
+
 // Applies one setting; "" when it was accepted, else the reason.
-std::string apply(Config* c, const std::string& key, const std::string& v, bool* wall_given) {
+std::string apply(Config* c, const std::string& key, const std::string& v, Given* given) {
     std::uint64_t u = 0;
     std::int64_t i = 0;
     bool b = false;
@@ -151,10 +156,11 @@ std::string apply(Config* c, const std::string& key, const std::string& v, bool*
     if (key == "ruid") return parse_u64(v, &c->ruid) ? "" : bad;
     if (key == "netview_default") return parse_i64(v, &c->netview_default) ? "" : bad;
     if (key == "wallclock") {
-        *wall_given = true;
+        given->wall = true;
         return parse_clock(v, c) ? "" : bad;
     }
     if (key == "time") {
+        given->time = true;
         if (v == "virtual") {
             c->time = Time::Virtual;
         } else if (v == "real") {
@@ -306,7 +312,7 @@ bool config_from_env(Config* cfg, std::string* err) {
     Config c;
     c.frontend = Frontend::Headless;
     c.step_us = 1000;
-    bool wall_given = false;
+    Given given;
     if (const char* sim = env("KELVRA_SIM")) {
         std::string text;
         if (!read_file(sim, &text)) {
@@ -332,7 +338,7 @@ bool config_from_env(Config* cfg, std::string* err) {
                 return false;
             }
             const std::string why =
-                apply(&c, trim(line.substr(0, eq)), trim(line.substr(eq + 1)), &wall_given);
+                apply(&c, trim(line.substr(0, eq)), trim(line.substr(eq + 1)), &given);
             if (!why.empty()) {
                 *err =
                     std::string("KELVRA_SIM ") + sim + ":" + std::to_string(line_no) + ": " + why;
@@ -355,14 +361,13 @@ bool config_from_env(Config* cfg, std::string* err) {
     };
     for (const auto& [var, key] : OVERRIDES) {
         if (const char* v = env(var)) {
-            const std::string why = apply(&c, key, v, &wall_given);
+            const std::string why = apply(&c, key, v, &given);
             if (!why.empty()) {
                 *err = std::string(var) + ": " + why;
                 return false;
             }
         }
     }
-    if (c.time == Time::Real && !wall_given) c.wall_from_host = true;
     if (const char* fe = env("KELVRA_FRONTEND")) {
         const std::string v = fe;
         if (v == "headless") {
@@ -376,6 +381,9 @@ bool config_from_env(Config* cfg, std::string* err) {
             return false;
         }
     }
+    // A person at the visible front-end lives in real time unless asked otherwise.
+    if (c.frontend == Frontend::Sdl && !given.time) c.time = Time::Real;
+    if (c.time == Time::Real && !given.wall) c.wall_from_host = true;
     if (const char* sc = env("KELVRA_SCRIPT")) {
         std::string text;
         std::vector<detail::ScriptCmd> cmds;

@@ -394,6 +394,16 @@ bool script_parse(const std::string& text, std::vector<ScriptCmd>* out, std::str
 }
 
 void frontend_poll(State& s) {
+    if (s.cfg.frontend == Frontend::Sdl) {
+        // The visible front-end: host input becomes window events. A person ends the
+        // run by closing the host window, so no watchdog runs here.
+        if (s.visible && g_visible != nullptr && !s.in_script) {
+            s.in_script = true;
+            g_visible->poll(s);
+            s.in_script = false;
+        }
+        return;
+    }
     if (s.cfg.frontend != Frontend::Headless || s.in_script || Kernel::current() == nullptr) return;
     s.in_script = true;
     watchdog_check(s);

@@ -143,6 +143,10 @@ struct State {
     std::uint64_t steps = 0;
     std::vector<std::function<void(Kernel&)>> step_hooks;
     std::vector<std::function<void(Kernel&, kword, int, int, int, int)>> present_hooks;
+    // Desktop rectangle changed since a visible front-end last showed it: [x0, x1) x [y0, y1).
+    bool damaged = false;
+    std::int64_t dmg_x0 = 0, dmg_y0 = 0, dmg_x1 = 0, dmg_y1 = 0;
+    bool visible = false;  // a visible front-end was started
 
     // Clipboard, accessibility, glyphs, file index.
     std::string clip_short, clip_long;
@@ -208,8 +212,26 @@ void win_queue(State& s, kword h, Ev ev);
 void win_set_active(State& s, kword h, bool on);
 void win_resize(State& s, kword h, std::uint32_t w, std::uint32_t hh);
 void win_close_all(State& s);
+std::string key_seq(Key k);  // the byte sequence the key decoder expects
 std::uint32_t taskbar_px(State& s);
 Image desktop_image(const State& s);
+// Composes the desktop rectangle (x, y, w, h), which must lie inside the screen, into
+// dst (row stride in pixels): background, taskbar with its Start button, visible windows.
+void desktop_compose(const State& s, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                     std::uint32_t h, std::uint32_t* dst, std::size_t stride);
+// The Start button on the taskbar, in screen pixels.
+struct Rect {
+    std::int64_t x = 0, y = 0, w = 0, h = 0;
+};
+Rect start_button(State& s);
+// The topmost visible window whose client area holds the screen point, or null.
+Win* win_at(State& s, std::int64_t x, std::int64_t y);
+// Screen position of a window's client area (its pixel (0, 0)).
+std::int64_t win_client_x(const State& s, const Win& w);
+std::int64_t win_client_y(const State& s, const Win& w);
+// Marks a screen rectangle (or the whole screen) as changed for a visible front-end.
+void desktop_damage(State& s, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h);
+void desktop_damage_all(State& s);
 Image window_image(const State& s, kword h);
 
 // Services.
@@ -217,6 +239,15 @@ void index_build(State& s);
 std::vector<A11yRec> a11y_decode(const std::vector<std::uint8_t>& bytes);
 
 // Front-end.
+// A visible front-end (the SDL window), registered by its library when that is linked
+// into the program. Everything runs on the program's thread, inside its calls.
+struct VisibleFrontend {
+    bool (*start)(State& s, std::string* err);  // opens the host window
+    void (*poll)(State& s);                     // pumps host input; never blocks
+    void (*wait)(State& s, std::uint64_t ns);   // sleeps up to ns, back early on host input
+    void (*stop)(State& s);                     // closes the host window
+};
+extern const VisibleFrontend* g_visible;
 bool script_parse(const std::string& text, std::vector<ScriptCmd>* out, std::string* err);
 void frontend_poll(State& s);  // runs due script lines and the watchdog
 void step_begin(State& s);

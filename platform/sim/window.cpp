@@ -2,7 +2,9 @@
 // mapping) and an on-screen surface that changes only through present and strip
 // copies, so a capture shows what was presented. Policies: new and shown windows
 // become active, hiding deactivates, activating shows, popups never hold the focus,
-// queries 12/14 give the taskbar's top edge, a lone ESC ends its event batch.
+// queries 12/14 give the taskbar's top edge, a lone ESC ends its event batch. One
+// compositor draws the desktop (taskbar, Start, windows) for captures and for the
+// visible front-end, which is told the rectangle that changed.
 #include "platform/window.h"
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/display.h"
 #include "platform/sim/state.h"
@@ -24,9 +27,15 @@ constexpr std::size_t MAX_WINDOWS = 64;
 constexpr std::size_t MAX_EVENTS = 4096;
 constexpr kword ROLE_POPUP = 6;
 constexpr std::uint32_t DESKTOP_BG = 0x002E3A48, TASKBAR_BG = 0x00191D23;
+constexpr std::uint32_t START_BG = 0x002B3340, START_MARK = 0x004CC2FF;
 
 bool popup(const Win& w) {
     return w.role_set && w.role == ROLE_POPUP;
+}
+
+// The window's client area changed on the desktop (shown, hidden, moved, raised).
+void damage_win(State& s, const Win& w) {
+    if (!w.hidden) desktop_damage(s, win_client_x(s, w), win_client_y(s, w), w.w, w.h);
 }
 
 std::vector<Head> heads_of(const State& s) {
@@ -70,6 +79,9 @@ bool attach_buffer(State& s, Win& w, kword fdw, std::uint32_t bw, std::uint32_t 
 }
 
 void notify(State& s, kword h, int x, int y, int w, int hh) {
+    if (const Win* win = win_find(s, h); win != nullptr && !win->hidden) {
+        desktop_damage(s, win_client_x(s, *win) + x, win_client_y(s, *win) + y, w, hh);
+    }
     if (s.present_hooks.empty() || Kernel::current() == nullptr) return;
     auto hooks = s.present_hooks;
     for (auto& f : hooks) f(*Kernel::current(), h, x, y, w, hh);
@@ -88,6 +100,7 @@ void make_active(State& s, Win& w) {
         s.active = w.handle;
     }
     w.z = ++s.z_counter;
+    damage_win(s, w);
 }
 
 kres do_display(State& s, const kword* a) {
@@ -149,6 +162,7 @@ kres do_create(State& s, const kword* a) {
     w.z = ++s.z_counter;
     s.wins.push_back(std::move(w));
     Win& nw = s.wins.back();
+    damage_win(s, nw);
     if (s.cfg.focus_new_windows) make_active(s, nw);
     return static_cast<kres>(nw.handle);
 }
@@ -177,6 +191,9 @@ kres do_event(State& s, const kword* a) {
     const Ev ev = w->events.front();
     const WlibOsEvent rec{ev.type, ev.payload};
     if (!mem_write(a[1], &rec, sizeof rec)) return e::FAULT;
+    // The call log shows what was delivered: "ev <type> <a> <b> <c>".
+    s.note = "ev " + std::to_string(ev.type) + " " + std::to_string(ev_a(ev.payload)) + " " +
+             std::to_string(ev_b(ev.payload)) + " " + std::to_string(ev_c(ev.payload));
     w->events.pop_front();
     if (ev.end_batch) w->batch_break = true;
     return 1;
@@ -221,6 +238,7 @@ kres do_set(State& s, const kword* a) {
         case S_ROLE:
             w->role = v;
             w->role_set = true;
+            damage_win(s, *w);  // popups show above every other window
             if (popup(*w) && s.active == w->handle) {
                 // A popup never keeps the focus: it goes back to whoever had it.
                 Win* prev = win_find(s, s.prev_active);
@@ -229,10 +247,12 @@ kres do_set(State& s, const kword* a) {
             return 0;
         case S_HIDDEN:
             if (v != 0) {
+                damage_win(s, *w);
                 w->hidden = true;
                 if (s.active == w->handle) s.active = 0;
             } else if (w->hidden) {
                 w->hidden = false;
+                damage_win(s, *w);
                 if (s.cfg.focus_new_windows) make_active(s, *w);
             }
             return 0;
@@ -243,8 +263,10 @@ kres do_set(State& s, const kword* a) {
             w->s4 = v;
             return 0;
         case S_POSITION:
+            damage_win(s, *w);
             w->x = static_cast<std::int32_t>(v & 0xFFFFFFFFull);
             w->y = static_cast<std::int32_t>(v >> 32);
+            damage_win(s, *w);
             return 0;
         default:
             return e::INVAL;
@@ -327,6 +349,7 @@ kres do_destroy(State& s, const kword* a) {
     for (auto it = s.wins.begin(); it != s.wins.end(); ++it) {
         if (it->handle != a[0]) continue;
         if (s.active == it->handle) s.active = 0;
+        damage_win(s, *it);
         release_buffer(*it);
         s.wins.erase(it);
         return 0;
@@ -341,6 +364,9 @@ Win* target(State& s, kword h) {
     return win_app(s);
 }
 
+}  // namespace
+
+// The byte sequence the key decoder expects for a key.
 std::string key_seq(Key k) {
     switch (k) {
         case Key::Enter:
@@ -382,8 +408,6 @@ std::string key_seq(Key k) {
     }
     return "";
 }
-
-}  // namespace
 
 Win* win_find(State& s, kword h) {
     if (h == 0) return nullptr;
@@ -432,9 +456,11 @@ void win_resize(State& s, kword h, std::uint32_t nw, std::uint32_t nh) {
         std::memcpy(&surf[static_cast<std::size_t>(y) * nw],
                     &w->surface[static_cast<std::size_t>(y) * w->w], std::min(nw, w->w) * 4u);
     }
+    damage_win(s, *w);
     w->surface.swap(surf);
     w->w = nw;
     w->h = nh;
+    damage_win(s, *w);
     win_queue(s, w->handle, Ev{EV_RESIZE, ev_payload(nw, nh, 0), false});
 }
 
@@ -469,14 +495,81 @@ std::uint32_t taskbar_px(State& s) {
     return units * std::max<std::uint32_t>(1, s.scale);
 }
 
-Image desktop_image(const State& s) {
-    Image img;
-    img.w = s.screen_w;
-    img.h = s.screen_h;
-    img.px.assign(static_cast<std::size_t>(img.w) * img.h, DESKTOP_BG);
-    const std::uint32_t t = taskbar_px(const_cast<State&>(s));
-    for (std::uint32_t y = t < img.h ? img.h - t : 0; y < img.h; ++y) {
-        std::fill_n(&img.px[static_cast<std::size_t>(y) * img.w], img.w, TASKBAR_BG);
+Rect start_button(State& s) {
+    const std::int64_t t = std::min<std::int64_t>(taskbar_px(s), s.screen_h);
+    return Rect{0, static_cast<std::int64_t>(s.screen_h) - t, t, t};
+}
+
+std::int64_t win_client_x(const State& s, const Win& w) {
+    return w.x + s.cfg.client_dx;
+}
+std::int64_t win_client_y(const State& s, const Win& w) {
+    return w.y + s.cfg.client_dy;
+}
+
+Win* win_at(State& s, std::int64_t x, std::int64_t y) {
+    Win* best = nullptr;
+    for (auto& w : s.wins) {
+        if (w.hidden) continue;
+        const std::int64_t cx = win_client_x(s, w), cy = win_client_y(s, w);
+        if (x < cx || y < cy || x >= cx + w.w || y >= cy + w.h) continue;
+        // The compositor's order: popups above every other window, then by z.
+        if (best == nullptr || (popup(w) && !popup(*best)) ||
+            (popup(w) == popup(*best) && w.z > best->z)) {
+            best = &w;
+        }
+    }
+    return best;
+}
+
+void desktop_damage(State& s, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+    const std::int64_t x0 = std::max<std::int64_t>(x, 0), y0 = std::max<std::int64_t>(y, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(x + w, s.screen_w);
+    const std::int64_t y1 = std::min<std::int64_t>(y + h, s.screen_h);
+    if (w <= 0 || h <= 0 || x0 >= x1 || y0 >= y1) return;
+    if (!s.damaged) {
+        s.damaged = true;
+        s.dmg_x0 = x0;
+        s.dmg_y0 = y0;
+        s.dmg_x1 = x1;
+        s.dmg_y1 = y1;
+        return;
+    }
+    s.dmg_x0 = std::min(s.dmg_x0, x0);
+    s.dmg_y0 = std::min(s.dmg_y0, y0);
+    s.dmg_x1 = std::max(s.dmg_x1, x1);
+    s.dmg_y1 = std::max(s.dmg_y1, y1);
+}
+
+void desktop_damage_all(State& s) {
+    desktop_damage(s, 0, 0, s.screen_w, s.screen_h);
+}
+
+void desktop_compose(const State& cs, std::uint32_t x0, std::uint32_t y0, std::uint32_t cw,
+                     std::uint32_t ch, std::uint32_t* dst, std::size_t stride) {
+    State& s = const_cast<State&>(cs);  // the taskbar height reads the root's file
+    const std::uint32_t x1 = x0 + cw, y1 = y0 + ch;
+    const std::uint32_t t = taskbar_px(s);
+    const std::uint32_t bar_top = t < s.screen_h ? s.screen_h - t : 0;
+    const Rect sb = start_button(s);
+    // The Start button: four tiles in a square, a third of the button wide.
+    const std::int64_t mark = sb.w / 3, gap = std::max<std::int64_t>(1, sb.w / 20);
+    const std::int64_t mx = sb.x + (sb.w - mark) / 2, my = sb.y + (sb.h - mark) / 2;
+    const std::int64_t half = (mark - gap) / 2;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        std::uint32_t* row = dst + static_cast<std::size_t>(y - y0) * stride;
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            std::uint32_t c = y < bar_top ? DESKTOP_BG : TASKBAR_BG;
+            if (x < sb.x + sb.w && y >= sb.y) {
+                c = START_BG;
+                const std::int64_t dx = x - mx, dy = y - my;
+                if (dx >= 0 && dy >= 0 && dx < mark && dy < mark &&
+                    (dx < half || dx >= mark - half) && (dy < half || dy >= mark - half)) {
+                    c = START_MARK;
+                }
+            }
+            row[x - x0] = c;
+        }
     }
     std::vector<const Win*> order;
     for (const auto& w : s.wins) {
@@ -488,18 +581,27 @@ Image desktop_image(const State& s) {
         return a->z < b->z;
     });
     for (const Win* w : order) {
-        const std::int64_t ox = w->x + s.cfg.client_dx, oy = w->y + s.cfg.client_dy;
-        for (std::uint32_t y = 0; y < w->h; ++y) {
-            const std::int64_t sy = oy + y;
-            if (sy < 0 || sy >= img.h) continue;
-            for (std::uint32_t x = 0; x < w->w; ++x) {
-                const std::int64_t sx = ox + x;
-                if (sx < 0 || sx >= img.w) continue;
-                img.px[static_cast<std::size_t>(sy) * img.w + static_cast<std::size_t>(sx)] =
-                    w->surface[static_cast<std::size_t>(y) * w->w + x] & 0x00FFFFFF;
+        const std::int64_t ox = win_client_x(s, *w), oy = win_client_y(s, *w);
+        const std::int64_t sx0 = std::max<std::int64_t>(ox, x0);
+        const std::int64_t sy0 = std::max<std::int64_t>(oy, y0);
+        const std::int64_t sx1 = std::min<std::int64_t>(ox + w->w, x1);
+        const std::int64_t sy1 = std::min<std::int64_t>(oy + w->h, y1);
+        for (std::int64_t sy = sy0; sy < sy1; ++sy) {
+            const std::uint32_t* src = &w->surface[static_cast<std::size_t>(sy - oy) * w->w];
+            std::uint32_t* row = dst + static_cast<std::size_t>(sy - y0) * stride;
+            for (std::int64_t sx = sx0; sx < sx1; ++sx) {
+                row[sx - x0] = src[sx - ox] & 0x00FFFFFF;
             }
         }
     }
+}
+
+Image desktop_image(const State& s) {
+    Image img;
+    img.w = s.screen_w;
+    img.h = s.screen_h;
+    img.px.assign(static_cast<std::size_t>(img.w) * img.h, 0);
+    desktop_compose(s, 0, 0, img.w, img.h, img.px.data(), img.w);
     return img;
 }
 
@@ -533,8 +635,10 @@ kres window_call(State& s, std::uint32_t nr, const kword* a) {
             if (w == nullptr) return e::BADF;
             std::uint32_t x, y;
             unpack16(a[1], &x, &y);
+            damage_win(s, *w);
             w->x = x;
             w->y = y;
+            damage_win(s, *w);
             return 0;
         }
         case K_WIN_DESTROY:
@@ -622,6 +726,7 @@ void Kernel::set_display(std::uint32_t w, std::uint32_t hh, std::uint32_t scale)
     g->screen_w = w;
     g->screen_h = hh;
     g->scale = scale;
+    detail::desktop_damage_all(*g);
 }
 
 void Kernel::set_heads(std::vector<Head> heads, std::uint32_t current) {

@@ -2,12 +2,18 @@
 
 #include <bit>
 #include <cstring>
+#include <cwchar>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/base/num.h"
 #include "lib/glim/canvas/raster.h"
 #include "platform/memory.h"
 
 static_assert(std::endian::native == std::endian::little, "pixel words are R, G, B, A in memory");
+static_assert(sizeof(wchar_t) == 4, "runs of pixel words are stored with wmemset");
 
 namespace {
 
@@ -34,6 +40,11 @@ void unmap_bytes(void* p, std::uint64_t n) {
     plat::sys_munmap(reinterpret_cast<plat::kword>(p), len);
 }
 
+// Stores a run of one pixel word.
+inline void store_run(std::uint32_t* p, std::uint64_t n, std::uint32_t word) {
+    if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(word), n);
+}
+
 inline std::uint32_t px_byte(std::uint32_t w, int i) {
     return (w >> (8 * i)) & 0xFF;
 }
@@ -42,15 +53,27 @@ inline std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, std
     return r | g << 8 | b << 16 | a << 24;
 }
 
+// Byte b as the unit b / 255, from a table (the same values, without a division each).
+struct UnitTable {
+    double v[256];
+    constexpr UnitTable() : v() {
+        for (int i = 0; i < 256; ++i) v[i] = i / 255.0;
+    }
+};
+constexpr UnitTable kUnit;
+inline double unit_of(std::uint32_t b) {
+    return kUnit.v[b & 0xFF];
+}
+
 // Steps 3 to 5 of the single-pixel blend, with the coverage as given.
 inline void blend_float(const Canvas* c, std::uint32_t* px, std::uint32_t colour, double f) {
-    const double a = canvas_argb_a(colour) / 255.0 * f;
+    const double a = unit_of(canvas_argb_a(colour)) * f;
     if (!(a > 0.0)) return;
     const std::uint32_t d = *px;
-    const double dr = px_byte(d, 0) / 255.0, dg = px_byte(d, 1) / 255.0, db = px_byte(d, 2) / 255.0,
-                 da = px_byte(d, 3) / 255.0;
-    double sr = canvas_argb_r(colour) / 255.0, sg = canvas_argb_g(colour) / 255.0,
-           sb = canvas_argb_b(colour) / 255.0;
+    const double dr = unit_of(px_byte(d, 0)), dg = unit_of(px_byte(d, 1)),
+                 db = unit_of(px_byte(d, 2)), da = unit_of(px_byte(d, 3));
+    double sr = unit_of(canvas_argb_r(colour)), sg = unit_of(canvas_argb_g(colour)),
+           sb = unit_of(canvas_argb_b(colour));
     if (c->blend_mode != 0 && da > 0.0) {
         const std::uint32_t m = c->blend_mode;
         sr = (1.0 - da) * sr + da * canvas_blend_fn(m, sr, dr / da);
@@ -70,17 +93,62 @@ inline double clip_cov_at(const Canvas* c, std::uint64_t x, std::uint64_t y) {
     const double oy = canvas_span_overlap(fy, fy + 1.0, c->clip_y0[l], c->clip_y1[l]);
     if (oy <= 0.0) return 0.0;
     double v = ox * oy;
-    if (c->clip_mask[l] != nullptr) v = v * (c->clip_mask[l][y * c->width + x] / 255.0);
+    if (c->clip_mask[l] != nullptr) v = v * unit_of(c->clip_mask[l][y * c->width + x]);
     return v;
 }
 
 // The opaque partial-coverage blend (mode 0, alpha 255).
 inline std::uint32_t over_unit_word(std::uint32_t d, double r, double g, double b, double v) {
     const double iv = 1.0 - v;
-    return pack(canvas_unit_to_u8(r * v + px_byte(d, 0) / 255.0 * iv),
-                canvas_unit_to_u8(g * v + px_byte(d, 1) / 255.0 * iv),
-                canvas_unit_to_u8(b * v + px_byte(d, 2) / 255.0 * iv),
-                canvas_unit_to_u8(v + px_byte(d, 3) / 255.0 * iv));
+    return pack(canvas_unit_to_u8(r * v + unit_of(px_byte(d, 0)) * iv),
+                canvas_unit_to_u8(g * v + unit_of(px_byte(d, 1)) * iv),
+                canvas_unit_to_u8(b * v + unit_of(px_byte(d, 2)) * iv),
+                canvas_unit_to_u8(v + unit_of(px_byte(d, 3)) * iv));
+}
+
+// The integer over at full coverage for a whole run: for each byte v = A s + (255 - A) d
+// rounded to v / 255 (half up) as (v + 128 + ((v + 128) >> 8)) >> 8, which is exact for
+// all byte inputs; two bytes per lane pair, or eight 16-bit lanes with SSE2.
+void over_run(std::uint32_t* p, std::uint64_t n, std::uint32_t colour) {
+    const std::uint32_t a = canvas_argb_a(colour), ia = 255 - a;
+    const std::uint32_t src = canvas_opaque_word(colour);
+    std::uint64_t i = 0;
+#if defined(__SSE2__)
+    const auto lane = [&](int k) {
+        return static_cast<short>(((src >> (8 * k)) & 0xFF) * a + 128);
+    };
+    const __m128i s16 =
+        _mm_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(0), lane(1), lane(2), lane(3));
+    const __m128i ia16 = _mm_set1_epi16(static_cast<short>(ia));
+    const __m128i zero = _mm_setzero_si128();
+    const auto over4 = [&](__m128i d) {
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia16), s16);
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia16), s16);
+        lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+        return _mm_packus_epi16(lo, hi);
+    };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), over4(d0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), over4(d1));
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), over4(d));
+    }
+#endif
+    const std::uint32_t m = 0xFF00FF;
+    const std::uint32_t srb = (src & m) * a + 0x800080, sga = ((src >> 8) & m) * a + 0x800080;
+    for (; i < n; ++i) {
+        const std::uint32_t d = p[i];
+        std::uint32_t rb = srb + (d & m) * ia;
+        std::uint32_t ga = sga + ((d >> 8) & m) * ia;
+        rb = ((rb + ((rb >> 8) & m)) >> 8) & m;
+        ga = ((ga + ((ga >> 8) & m)) >> 8) & m;
+        p[i] = rb | ga << 8;
+    }
 }
 
 // One-entry memo of the translucent blend: same destination word and coverage give
@@ -112,13 +180,28 @@ struct Opaque {
 void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::uint64_t n,
                   std::uint32_t colour, const Opaque& op) {
     if (op.on) {
-        for (std::uint64_t i = 0; i < n; ++i) {
+        std::uint64_t i = 0;
+        while (i < n) {
             const double v = row[i];
             if (v >= CANVAS_FULL) {
-                dst[i] = op.word;
-            } else if (v > 0.0) {
-                dst[i] = over_unit_word(dst[i], op.r, op.g, op.b, v);
+                std::uint64_t j = i + 1;
+#if defined(__SSE2__)
+                const __m128d full = _mm_set1_pd(CANVAS_FULL);
+                while (j + 4 <= n) {
+                    const int m = _mm_movemask_pd(_mm_cmpge_pd(_mm_loadu_pd(row + j), full)) |
+                                  _mm_movemask_pd(_mm_cmpge_pd(_mm_loadu_pd(row + j + 2), full))
+                                      << 2;
+                    if (m != 15) break;
+                    j += 4;
+                }
+#endif
+                while (j < n && row[j] >= CANVAS_FULL) ++j;
+                store_run(dst + i, j - i, op.word);
+                i = j;
+                continue;
             }
+            if (v > 0.0) dst[i] = over_unit_word(dst[i], op.r, op.g, op.b, v);
+            ++i;
         }
         return;
     }
@@ -129,18 +212,27 @@ void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::u
     }
 }
 
-// Replays runs whose columns count from base (dst points at column base).
+// Replays runs whose columns count from base (dst points at column base). Each run has
+// its own memo, which may be kept across rows: identical rows meet the same edge pixels.
 void replay_at(const Canvas* c, std::uint32_t* dst, std::uint64_t base, const SpanRuns* runs,
-               std::uint32_t colour, const Opaque& op) {
-    BlendMemo m;
+               std::uint32_t colour, const Opaque& op, BlendMemo* memos) {
     for (std::uint64_t k = 0; k < runs->count; ++k) {
         std::uint32_t* p = dst + (runs->start[k] - base);
         std::uint32_t* e = dst + (runs->end[k] - base);
         const double v = runs->coverage[k];
+        BlendMemo& m = memos[k];
         if (op.on && v >= CANVAS_FULL) {
-            for (; p < e; ++p) *p = op.word;
+            store_run(p, static_cast<std::uint64_t>(e - p), op.word);
         } else if (op.on) {
-            for (; p < e; ++p) *p = over_unit_word(*p, op.r, op.g, op.b, v);
+            for (; p < e; ++p) {
+                if (*p == m.in && v == m.cov) {
+                    *p = m.out;
+                    continue;
+                }
+                m.in = *p;
+                m.cov = v;
+                *p = m.out = over_unit_word(*p, op.r, op.g, op.b, v);
+            }
         } else {
             for (; p < e; ++p) blend_memo(c, p, colour, v, &m);
         }
@@ -151,9 +243,9 @@ Opaque opaque_of(const Canvas* c, std::uint32_t colour) {
     Opaque op;
     op.on = canvas_argb_a(colour) == 255 && c->blend_mode == 0;
     op.word = canvas_opaque_word(colour);
-    op.r = canvas_argb_r(colour) / 255.0;
-    op.g = canvas_argb_g(colour) / 255.0;
-    op.b = canvas_argb_b(colour) / 255.0;
+    op.r = unit_of(canvas_argb_r(colour));
+    op.g = unit_of(canvas_argb_g(colour));
+    op.b = unit_of(canvas_argb_b(colour));
     return op;
 }
 
@@ -172,7 +264,6 @@ bool canvas_alloc(Canvas* c, std::uint64_t width, std::uint64_t height) {
     c->byte_size = fits ? bytes : 0;
     c->pixels = fits ? static_cast<std::uint32_t*>(map_bytes(bytes)) : nullptr;
     c->clip_level = 0;
-    c->clip_overflow = 0;
     c->blend_mode = 0;
     c->clip_x0[0] = 0.0;
     c->clip_y0[0] = 0.0;
@@ -268,14 +359,14 @@ void canvas_put_px(const Canvas* c, std::uint64_t x, std::uint64_t y, std::uint3
 void canvas_put_px_masked(const Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
                           double cov) {
     const std::uint8_t* mask = c->clip_mask[c->clip_level];
-    if (mask != nullptr) cov = cov * (mask[y * c->width + x] / 255.0);
+    if (mask != nullptr) cov = cov * unit_of(mask[y * c->width + x]);
     if (!(cov > 0.0)) return;
     canvas_blend_cov(c, x, y, colour, cov);
 }
 
 void canvas_blend_cov(const Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
                       double cov) {
-    const double a = canvas_argb_a(colour) / 255.0 * cov;
+    const double a = unit_of(canvas_argb_a(colour)) * cov;
     if (!(a > 0.0)) return;
     std::uint32_t* px = c->pixels + y * c->width + x;
     if (cov >= CANVAS_FULL && cov <= 1.0 && c->blend_mode == 0) {
@@ -311,10 +402,7 @@ double canvas_span_overlap(double a0, double a1, double b0, double b1) {
 
 bool canvas_push_clip(Canvas* c, double x0, double y0, double x1, double y1) {
     const std::uint64_t l = c->clip_level;
-    if (l + 1 >= CANVAS_CLIP_LEVELS) {
-        ++c->clip_overflow;
-        return false;
-    }
+    if (l + 1 >= CANVAS_CLIP_LEVELS) return false;
     const std::uint64_t n = l + 1;
     // A NaN edge keeps the current one (the comparisons fail).
     c->clip_x0[n] = x0 > c->clip_x0[l] ? x0 : c->clip_x0[l];
@@ -335,10 +423,6 @@ bool canvas_push_clip(Canvas* c, double x0, double y0, double x1, double y1) {
 }
 
 void canvas_pop_clip(Canvas* c) {
-    if (c->clip_overflow > 0) {
-        --c->clip_overflow;
-        return;
-    }
     const std::uint64_t l = c->clip_level;
     if (l == 0) return;
     unmap_bytes(c->clip_mask[l], c->width * c->height);
@@ -372,11 +456,16 @@ void canvas_fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, dou
     const std::uint64_t W = c->width, H = c->height;
     const std::uint64_t cx0 = canvas_floor_index(W, x0), cx1 = canvas_ceil_index(W, x1);
     const std::uint64_t ry0 = canvas_floor_index(H, y0), ry1 = canvas_ceil_index(H, y1);
-    const bool fast =
-        canvas_argb_a(colour) == 255 && c->clip_mask[l] == nullptr && c->blend_mode == 0;
+    const std::uint32_t alpha = canvas_argb_a(colour);
+    if (alpha == 0) return;  // every blend of it leaves the pixel
+    // Full-coverage pixels of the interior are stored (opaque) or go through the integer
+    // over (translucent), which is what the per-pixel blend does at coverage 1.
+    const bool fast = c->clip_mask[l] == nullptr && c->blend_mode == 0;
     const std::uint64_t ix0 = canvas_ceil_index(W, x0), ix1 = canvas_floor_index(W, x1);
     const std::uint64_t iy0 = canvas_ceil_index(H, y0), iy1 = canvas_floor_index(H, y1);
     const std::uint32_t word = canvas_opaque_word(colour);
+    const std::uint8_t* mask = c->clip_mask[l];
+    BlendMemo memo;
     for (std::uint64_t y = ry0; y < ry1; ++y) {
         const double fy = static_cast<double>(y);
         const double oy = canvas_span_overlap(fy, fy + 1.0, y0, y1);
@@ -385,16 +474,30 @@ void canvas_fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, dou
         const bool run = fast && y >= iy0 && y < iy1 && ix1 > ix0;
         for (std::uint64_t x = cx0; x < cx1; ++x) {
             if (run && x == ix0) {
-                std::uint32_t* p = row + ix0;
-                std::uint32_t* e = row + ix1;
-                for (; p < e; ++p) *p = word;
+                if (alpha == 255) {
+                    store_run(row + ix0, ix1 - ix0, word);
+                } else {
+                    over_run(row + ix0, ix1 - ix0, colour);
+                }
                 x = ix1 - 1;
                 continue;
             }
             const double fx = static_cast<double>(x);
             const double ox = canvas_span_overlap(fx, fx + 1.0, x0, x1);
             if (ox <= 0.0) continue;
-            canvas_put_px_masked(c, x, y, colour, ox * oy);
+            double cov = ox * oy;
+            if (mask != nullptr) cov = cov * unit_of(mask[y * W + x]);
+            if (!(cov > 0.0)) continue;
+            // Edge rows repeat one coverage over (often) one background word.
+            std::uint32_t* px = row + x;
+            if (*px == memo.in && cov == memo.cov) {
+                *px = memo.out;
+                continue;
+            }
+            memo.in = *px;
+            memo.cov = cov;
+            canvas_blend_cov(c, x, y, colour, cov);
+            memo.out = *px;
         }
     }
 }
@@ -447,7 +550,8 @@ void canvas_runs_replay(const Canvas* c, std::uint32_t* dst, const SpanRuns* run
     Opaque op = opaque_of(c, colour);
     op.on = opaque;
     op.word = opaque_word;
-    replay_at(c, dst, 0, runs, colour, op);
+    BlendMemo memos[CANVAS_RUNS_MAX];
+    replay_at(c, dst, 0, runs, colour, op, memos);
 }
 
 void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int64_t dy,
@@ -472,6 +576,7 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
     const Opaque op = opaque_of(c, colour);
     SpanRuns runs;
     runs.count = CANVAS_RUNS_MAX + 1;
+    BlendMemo memos[CANVAS_RUNS_MAX];
     // Middle columns (raster coordinates) lie in the inner region, where clip coverage is 1.
     std::int64_t lo = ix0 - dx > bx0 ? ix0 - dx : bx0;
     if (lo > bx1) lo = bx1;
@@ -489,6 +594,13 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
     for (std::int64_t y = by0; y < by1; ++y) {
         const std::int64_t Y = dy + y;
         if (Y < 0 || Y >= H) continue;
+        // The next row's edge pixels are read (partial coverage); fetch them early.
+        if (Y + 4 < H) {
+            const std::int64_t e0 = dx + bx0 > 0 ? dx + bx0 : 0;
+            const std::int64_t e1 = dx + bx1 - 1 < W ? dx + bx1 - 1 : W - 1;
+            __builtin_prefetch(c->pixels + (Y + 4) * W + e0, 1);
+            __builtin_prefetch(c->pixels + (Y + 4) * W + e1, 1);
+        }
         const std::uint64_t uy = static_cast<std::uint64_t>(y);
         const double* row = raster_row(r, uy);
         if (Y >= iy0 && Y < iy1) {
@@ -496,12 +608,14 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
             if (hi > lo) {
                 std::uint32_t* dst = c->pixels + Y * W + (dx + lo);
                 if (raster_is_alias_row(r, uy) && runs.count <= CANVAS_RUNS_MAX) {
-                    replay_at(c, dst, static_cast<std::uint64_t>(lo), &runs, colour, op);
+                    replay_at(c, dst, static_cast<std::uint64_t>(lo), &runs, colour, op, memos);
                 } else {
                     blend_row_at(c, dst, row + lo, static_cast<std::uint64_t>(hi - lo), colour, op);
-                    if (raster_is_alias_row(r, uy + 1))
+                    if (raster_is_alias_row(r, uy + 1)) {
                         canvas_runs_record(&runs, row, static_cast<std::uint64_t>(lo),
                                            static_cast<std::uint64_t>(hi), op.on);
+                        for (BlendMemo& m : memos) m = BlendMemo();
+                    }
                 }
             }
             edge(row, Y, hi, bx1);

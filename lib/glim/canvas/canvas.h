@@ -31,9 +31,6 @@ struct Canvas {
     std::uint8_t* clip_mask[CANVAS_CLIP_LEVELS];  // width x height bytes (255 visible) or null
     std::uint32_t blend_mode;                     // 0 source-over, 1..7 separable modes
     GpuContext* gpu;                              // null: CPU drawing
-    // Pushes refused because the stack was full and not yet matched by a pop; a pop
-    // first consumes these, so it never removes a level someone else pushed.
-    std::uint64_t clip_overflow;
 };
 
 // The runs of one coverage row, recorded once and replayed on identical rows.
@@ -113,11 +110,29 @@ double canvas_clip_x1(const Canvas* c);
 double canvas_clip_y1(const Canvas* c);
 double canvas_clip_cov(const Canvas* c, std::uint64_t x, std::uint64_t y);
 double canvas_span_overlap(double a0, double a1, double b0, double b1);
-// Pushes the intersection with the current clip; false when the stack is full. Pair
-// every push with one pop, whatever it answered: a pop after a refused push drops
-// nothing.
+// Pushes the intersection with the current clip; false, with nothing changed, when the
+// stack is full. A pop always drops the top level whoever pushed it, so after a refused
+// push the caller must not pop: use CanvasClipScope, which pops only what it pushed.
 bool canvas_push_clip(Canvas* c, double x0, double y0, double x1, double y1);
 void canvas_pop_clip(Canvas* c);
+
+// One clip level for the lifetime of a scope; popped at the end only when the push
+// succeeded, so a refused push can never remove a level someone else pushed.
+class CanvasClipScope {
+public:
+    CanvasClipScope(Canvas* c, double x0, double y0, double x1, double y1)
+        : c_(c), pushed_(c != nullptr && canvas_push_clip(c, x0, y0, x1, y1)) {}
+    ~CanvasClipScope() {
+        if (pushed_) canvas_pop_clip(c_);
+    }
+    bool pushed() const { return pushed_; }
+    CanvasClipScope(const CanvasClipScope&) = delete;
+    CanvasClipScope& operator=(const CanvasClipScope&) = delete;
+
+private:
+    Canvas* c_;
+    bool pushed_;
+};
 std::uint64_t canvas_floor_index(std::uint64_t limit, double v);
 std::uint64_t canvas_ceil_index(std::uint64_t limit, double v);
 

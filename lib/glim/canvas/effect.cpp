@@ -22,7 +22,9 @@ double rbox_q(double px, double py, double cx, double cy, double hx, double hy, 
     return hi + 0.414 * lo + (in < 0.0 ? in : 0.0) - r;
 }
 
-void effect_over(std::uint32_t* px, std::uint32_t colour, double cov) {
+namespace {
+
+inline void over_px(std::uint32_t* px, std::uint32_t colour, double cov) {
     const double av = static_cast<double>(colour >> 24) * cov + 0.5;
     if (!(av >= 1.0)) return;
     const std::uint64_t a = av >= 255.0 ? 255 : static_cast<std::uint64_t>(av);
@@ -41,6 +43,12 @@ void effect_over(std::uint32_t* px, std::uint32_t colour, double cov) {
     rb = ((rb + ((rb >> 8) & m)) >> 8) & m;
     ga = ((ga + ((ga >> 8) & m)) >> 8) & m;
     *px = static_cast<std::uint32_t>(rb | ga << 8);
+}
+
+}  // namespace
+
+void effect_over(std::uint32_t* px, std::uint32_t colour, double cov) {
+    over_px(px, colour, cov);
 }
 
 bool effect_clip_box(const Canvas* c, std::int64_t* x0, std::int64_t* y0, std::int64_t* x1,
@@ -69,7 +77,7 @@ bool effect_clip_box(const Canvas* c, std::int64_t* x0, std::int64_t* y0, std::i
 
 void effect_shadow_rrect(Painter* p, std::uint32_t colour, double x, double y, double w, double h,
                          double r, double lift, double blur) {
-    // Sound form of the unchecked call: a painter that was never opened has no target.
+    // A painter that was never opened has no target to draw on.
     if (p == nullptr || p->ready == 0 || p->target == nullptr) return;
     Canvas* c = p->target;
     if (GpuContext* g = gpu_of_canvas(c)) {
@@ -110,7 +118,7 @@ void effect_shadow_rrect(Painter* p, std::uint32_t colour, double x, double y, d
             if (!(t < 1.0)) continue;
             if (t < 0.0) t = 0.0;
             const double s = 1.0 - t * t * (3.0 - 2.0 * t);
-            effect_over(row + px, colour, s);
+            over_px(row + px, colour, s);
         }
     }
 }

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/base/num.h"
 
 namespace {
@@ -61,6 +65,60 @@ inline void accumulate_in(double* c, double xa, double xb, double d) {
     c[i1] += d * am;
 }
 
+inline void box_union(std::uint64_t* b, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
+                      std::uint64_t x1) {
+    if (y0 < b[0]) b[0] = y0;
+    if (y1 > b[1]) b[1] = y1;
+    if (x0 < b[2]) b[2] = x0;
+    if (x1 > b[3]) b[3] = x1;
+}
+
+// Other writes gather in boxes by row band: a box whose rows touch the new ones takes
+// it; otherwise a new box, or the last one when all are in use.
+void rest_add_slow(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
+                   std::uint64_t x1) {
+    for (std::uint64_t k = 0; k < r->rest_count; ++k) {
+        std::uint64_t* b = r->rest[k];
+        if (y0 <= b[1] + 1 && b[0] <= y1 + 1) {
+            box_union(b, y0, y1, x0, x1);
+            return;
+        }
+    }
+    if (r->rest_count < RASTER_REST_MAX) {
+        std::uint64_t* b = r->rest[r->rest_count++];
+        b[0] = y0, b[1] = y1, b[2] = x0, b[3] = x1;
+        return;
+    }
+    box_union(r->rest[RASTER_REST_MAX - 1], y0, y1, x0, x1);
+}
+
+// The common case first: the rows touch those of the box written last.
+inline void rest_add(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
+                     std::uint64_t x1) {
+    if (r->rest_count > 0) {
+        std::uint64_t* b = r->rest[r->rest_count - 1];
+        if (y0 <= b[1] + 1 && b[0] <= y1 + 1) {
+            box_union(b, y0, y1, x0, x1);
+            return;
+        }
+    }
+    rest_add_slow(r, y0, y1, x0, x1);
+}
+
+void track_reset(Raster* r) {
+    r->tall_count = 0;
+    r->rest_count = 0;
+}
+
+inline void zero_span(double* row, std::uint64_t x0, std::uint64_t x1) {
+    if (x1 <= x0) return;
+    if (x1 - x0 <= 4) {
+        for (std::uint64_t i = x0; i < x1; ++i) row[i] = 0.0;
+        return;
+    }
+    std::memset(row + x0, 0, (x1 - x0) * sizeof(double));
+}
+
 inline void add_cell(double* c, std::int64_t i, std::uint64_t stride, double v) {
     if (i >= 0 && static_cast<std::uint64_t>(i) < stride) c[i] += v;
 }
@@ -85,6 +143,7 @@ void raster_attach(Raster* r, double* cells, std::uint64_t capacity) {
     r->dirty_stride = 0;
     r->dirty_x0 = r->dirty_y0 = r->dirty_x1 = r->dirty_y1 = 0;
     r->finished = 0;
+    track_reset(r);
 }
 
 void raster_attach_box(Raster* r, double* cells, std::uint64_t w, std::uint64_t h) {
@@ -104,6 +163,7 @@ void raster_attach_box(Raster* r, double* cells, std::uint64_t w, std::uint64_t 
     r->dirty_y1 = r->fin_y1 = h;
     r->finished = 1;
     r->flat_first = r->flat_end = r->source_row = 0;
+    track_reset(r);
 }
 
 void raster_zero(double* cells, std::uint64_t bytes) {
@@ -111,14 +171,30 @@ void raster_zero(double* cells, std::uint64_t bytes) {
 }
 
 void raster_clear_dirty(Raster* r) {
+    const bool flat =
+        r->finished != 0 && r->flat_end > r->flat_first && r->tall_count <= RASTER_TALL_MAX;
+    const std::uint64_t af = r->flat_first, ae = r->flat_end;
     r->finished = 0;
     r->flat_first = r->flat_end = 0;
     if (r->dirty_y1 > r->dirty_y0 && r->cells != nullptr && r->dirty_x1 > r->dirty_x0) {
-        const std::uint64_t n = r->dirty_x1 - r->dirty_x0;
-        for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1; ++y)
-            raster_zero(r->cells + y * r->dirty_stride + r->dirty_x0, n * sizeof(double));
+        const std::uint64_t st = r->dirty_stride;
+        for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1; ++y) {
+            double* row = r->cells + y * st;
+            if (!flat || y < af || y >= ae) {
+                zero_span(row, r->dirty_x0, r->dirty_x1);
+                continue;
+            }
+            // A row the finish never summed: only segment writes are there.
+            for (std::uint64_t k = 0; k < r->rest_count; ++k)
+                if (y >= r->rest[k][0] && y < r->rest[k][1])
+                    zero_span(row, r->rest[k][2], r->rest[k][3]);
+            for (std::uint64_t k = 0; k < r->tall_count; ++k)
+                if (y >= r->tall[k][0] && y < r->tall[k][1])
+                    zero_span(row, r->tall[k][2], r->tall[k][3]);
+        }
     }
     r->dirty_x0 = r->dirty_y0 = r->dirty_x1 = r->dirty_y1 = 0;
+    track_reset(r);
 }
 
 bool raster_reset(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy) {
@@ -147,8 +223,8 @@ bool raster_reset(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double
     return true;
 }
 
-void raster_mark_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
-                       std::uint64_t x1) {
+namespace {
+void dirty_add(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0, std::uint64_t x1) {
     if (r->dirty_y1 <= r->dirty_y0) {
         r->dirty_x0 = x0;
         r->dirty_y0 = y0;
@@ -161,22 +237,59 @@ void raster_mark_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint6
     if (x1 > r->dirty_x1) r->dirty_x1 = x1;
     if (y1 > r->dirty_y1) r->dirty_y1 = y1;
 }
+}  // namespace
 
-void raster_line(Raster* r, double x0, double y0, double x1, double y1) {
-    // An empty box has no cells to take segments.
-    if (r->valid == 0 || r->width == 0 || r->height == 0 || r->cells == nullptr) return;
-    if (y0 == y1) return;
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-        return;
-    double tx, ty, bx, by, dir;
-    if (y0 <= y1) {
-        tx = x0, ty = y0, bx = x1, by = y1, dir = 1.0;
+void raster_mark_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
+                       std::uint64_t x1) {
+    dirty_add(r, y0, y1, x0, x1);
+    rest_add(r, y0, y1, x0, x1);
+}
+
+namespace {
+
+// Whether the raster can take segments: a valid, non-empty box with cells.
+inline bool takes_segments(const Raster* r) {
+    return r->valid != 0 && r->width != 0 && r->height != 0 && r->cells != nullptr;
+}
+
+// The cells a run of segments touched, gathered in registers and recorded once.
+struct Touched {
+    std::uint64_t y0 = ~std::uint64_t{0}, y1 = 0, x0 = ~std::uint64_t{0}, x1 = 0;
+    void add(std::uint64_t a0, std::uint64_t a1, std::uint64_t b0, std::uint64_t b1) {
+        if (a0 < y0) y0 = a0;
+        if (a1 > y1) y1 = a1;
+        if (b0 < x0) x0 = b0;
+        if (b1 > x1) x1 = b1;
+    }
+};
+
+// Adds the touched cells to the dirty box and to the clearing bookkeeping.
+void commit(Raster* r, const Touched& t) {
+    if (t.y1 <= t.y0) return;
+    dirty_add(r, t.y0, t.y1, t.x0, t.x1);
+    if (t.y1 - t.y0 > RASTER_TALL_ROWS && r->tall_count < RASTER_TALL_MAX) {
+        std::uint64_t* e = r->tall[r->tall_count++];
+        e[0] = t.y0, e[1] = t.y1, e[2] = t.x0, e[3] = t.x1;
     } else {
-        tx = x1, ty = y1, bx = x0, by = y0, dir = -1.0;
+        rest_add(r, t.y0, t.y1, t.x0, t.x1);
+    }
+}
+
+// One segment in raster coordinates on a raster that takes segments, with its slope
+// k = (x1 - x0) / (y1 - y0) given (the same value in either orientation).
+__attribute__((always_inline)) inline void line_core_k(Raster* r, Touched& touched, double x0,
+                                                       double y0, double x1, double y1, double k) {
+    if (y0 == y1) return;
+    // x - x is 0 for finite x and NaN for infinities and NaN.
+    if (!((x0 - x0) + (y0 - y0) + (x1 - x1) + (y1 - y1) == 0.0)) return;
+    double tx, ty, by, dir;
+    if (y0 <= y1) {
+        tx = x0, ty = y0, by = y1, dir = 1.0;
+    } else {
+        tx = x1, ty = y1, by = y0, dir = -1.0;
     }
     const double H = static_cast<double>(r->height);
     if (by <= 0.0 || ty >= H) return;
-    const double k = (bx - tx) / (by - ty);
     if (k != k) return;  // both spans overflowed
     if (ty < 0.0) {
         tx += k * (0.0 - ty);
@@ -188,35 +301,92 @@ void raster_line(Raster* r, double x0, double y0, double x1, double y1) {
     const double W = static_cast<double>(r->width);
     const double xmin = clampd(tx < ex ? tx : ex, 0.0, W);
     const double xmax = clampd(tx < ex ? ex : tx, 0.0, W);
-    const std::int64_t fy = rfloor(ty);
-    const std::int64_t cy = rceil(by);
+    // 0 <= ty < by <= H and 0 <= xmin <= xmax <= W: truncation is the floor.
+    const std::uint64_t ry0 = static_cast<std::uint64_t>(ty);
+    std::uint64_t ry1 = static_cast<std::uint64_t>(by);
+    if (static_cast<double>(ry1) < by) ++ry1;
     {
-        const std::uint64_t ry0 = static_cast<std::uint64_t>(fy > 0 ? fy : 0);
-        const std::uint64_t ry1 =
-            static_cast<std::uint64_t>(cy) < r->height ? static_cast<std::uint64_t>(cy) : r->height;
-        const std::int64_t fx = rfloor(xmin);
-        const std::uint64_t rx0 = static_cast<std::uint64_t>(fx > 0 ? fx : 0);
-        const std::uint64_t cx = static_cast<std::uint64_t>(rceil(xmax)) + 2;
-        const std::uint64_t rx1 = cx < r->stride ? cx : r->stride;
-        if (ry1 > ry0 && rx1 > rx0) raster_mark_dirty(r, ry0, ry1, rx0, rx1);
+        const std::uint64_t rx0 = static_cast<std::uint64_t>(xmin);
+        std::uint64_t cx = static_cast<std::uint64_t>(xmax);
+        if (static_cast<double>(cx) < xmax) ++cx;
+        cx += 2;
+        touched.add(ry0, ry1, rx0, cx < r->stride ? cx : r->stride);
     }
-    double* cells = r->cells;
+    double* row = r->cells + ry0 * r->stride;
     const std::uint64_t stride = r->stride;
+    if (ry1 == ry0 + 1) {
+        // Within one row: the part is the whole segment, dy = by - ty and its far end is
+        // ex, so its span is [xmin, xmax].
+        accumulate_in(row, xmin, xmax, (by - ty) * dir);
+        return;
+    }
     double x = tx;
-    for (std::int64_t y = fy; y < cy; ++y) {
+    if (k == 0.0) {
+        // Vertical: every row part is the same column at the same x (x + 0 dy = x), so
+        // only the row's share dy varies, and it is 1 in every row but the end ones.
+        const double a = clampd(x, 0.0, W);
+        const std::uint64_t i0 = static_cast<std::uint64_t>(a);
+        const double m = 0.5 * (a + a) - static_cast<double>(i0);
+        for (std::uint64_t y = ry0; y < ry1; ++y, row += stride) {
+            const double yd = static_cast<double>(y);
+            const double lo = yd > ty ? yd : ty;
+            const double hi = yd + 1.0 < by ? yd + 1.0 : by;
+            const double dy = hi - lo;
+            if (dy <= 0.0) continue;
+            const double d = dy * dir;
+            row[i0] += d - d * m;
+            row[i0 + 1] += d * m;
+        }
+        return;
+    }
+    for (std::uint64_t y = ry0; y < ry1; ++y, row += stride) {
         const double yd = static_cast<double>(y);
         const double lo = yd > ty ? yd : ty;
         const double hi = yd + 1.0 < by ? yd + 1.0 : by;
         const double dy = hi - lo;
         if (dy <= 0.0) continue;
         const double xn = x + k * dy;
-        if (y >= 0 && static_cast<std::uint64_t>(y) < r->height) {
-            const double a = clampd(x < xn ? x : xn, 0.0, W);
-            const double b = clampd(x < xn ? xn : x, 0.0, W);
-            accumulate_in(cells + static_cast<std::uint64_t>(y) * stride, a, b, dy * dir);
-        }
+        const double a = clampd(x < xn ? x : xn, 0.0, W);
+        const double b = clampd(x < xn ? xn : x, 0.0, W);
+        accumulate_in(row, a, b, dy * dir);
         x = xn;
     }
+}
+
+__attribute__((always_inline)) inline void line_core(Raster* r, Touched& touched, double x0,
+                                                     double y0, double x1, double y1) {
+    if (y0 == y1) return;
+    line_core_k(r, touched, x0, y0, x1, y1, (x1 - x0) / (y1 - y0));
+}
+
+// Curve steps: the points first (their divisions pipeline), then the segments.
+constexpr std::uint64_t MAX_STEPS = 400;
+struct Steps {
+    double x[MAX_STEPS + 1], y[MAX_STEPS + 1], k[MAX_STEPS];
+};
+
+void trace_steps(Raster* r, const Steps& s, std::uint64_t n) {
+    Touched touched;
+    for (std::uint64_t i = 0; i < n; ++i)
+        line_core_k(r, touched, s.x[i], s.y[i], s.x[i + 1], s.y[i + 1], s.k[i]);
+    commit(r, touched);
+}
+
+inline void slopes(Steps& s, std::uint64_t n) {
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const double dy = s.y[i + 1] - s.y[i];
+        s.k[i] = (s.x[i + 1] - s.x[i]) / (dy != 0.0 ? dy : 1.0);
+    }
+}
+
+}  // namespace
+
+void raster_line(Raster* r, double x0, double y0, double x1, double y1) {
+    // An empty box has no cells to take segments.
+    if (!takes_segments(r)) return;
+    Touched t;
+    line_core(r, t, x0, y0, x1, y1);
+    commit(r, t);
 }
 
 void raster_accumulate(Raster* r, std::uint64_t row, double xa, double xb, double d) {
@@ -252,8 +422,10 @@ void raster_accumulate(Raster* r, std::uint64_t row, double xa, double xb, doubl
 }
 
 void raster_line_to(Raster* r, double x0, double y0, double x1, double y1) {
-    if (r->valid == 0) return;
-    raster_line(r, x0 - r->origin_x, y0 - r->origin_y, x1 - r->origin_x, y1 - r->origin_y);
+    if (!takes_segments(r)) return;
+    Touched t;
+    line_core(r, t, x0 - r->origin_x, y0 - r->origin_y, x1 - r->origin_x, y1 - r->origin_y);
+    commit(r, t);
 }
 
 std::uint64_t raster_curve_steps(double len) {
@@ -265,83 +437,120 @@ std::uint64_t raster_curve_steps(double len) {
 }
 
 void raster_quad(Raster* r, double x0, double y0, double cx, double cy, double x1, double y1) {
-    if (r->valid == 0) return;
+    if (!takes_segments(r)) return;
+    const double ox = r->origin_x, oy = r->origin_y;
     const double len =
         std::fabs(cx - x0) + std::fabs(cy - y0) + std::fabs(x1 - cx) + std::fabs(y1 - cy);
     const std::uint64_t n = raster_curve_steps(len);
-    double px = x0, py = y0;
+    Steps s;
+    s.x[0] = x0 - ox;
+    s.y[0] = y0 - oy;
     for (std::uint64_t i = 1; i <= n; ++i) {
         const double t = static_cast<double>(i) / static_cast<double>(n);
         const double mt = 1.0 - t;
-        const double qx = mt * mt * x0 + 2.0 * mt * t * cx + t * t * x1;
-        const double qy = mt * mt * y0 + 2.0 * mt * t * cy + t * t * y1;
-        raster_line_to(r, px, py, qx, qy);
-        px = qx;
-        py = qy;
+        s.x[i] = (mt * mt * x0 + 2.0 * mt * t * cx + t * t * x1) - ox;
+        s.y[i] = (mt * mt * y0 + 2.0 * mt * t * cy + t * t * y1) - oy;
     }
+    slopes(s, n);
+    trace_steps(r, s, n);
 }
 
 void raster_cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y,
                   double x1, double y1) {
-    if (r->valid == 0) return;
+    if (!takes_segments(r)) return;
+    const double ox = r->origin_x, oy = r->origin_y;
     const double len = std::fabs(c1x - x0) + std::fabs(c1y - y0) + std::fabs(c2x - c1x) +
                        std::fabs(c2y - c1y) + std::fabs(x1 - c2x) + std::fabs(y1 - c2y);
     const std::uint64_t n = raster_curve_steps(len);
-    double px = x0, py = y0;
+    Steps s;
+    s.x[0] = x0 - ox;
+    s.y[0] = y0 - oy;
     for (std::uint64_t i = 1; i <= n; ++i) {
         const double t = static_cast<double>(i) / static_cast<double>(n);
         const double mt = 1.0 - t;
         const double b0 = mt * mt * mt, b1 = 3.0 * mt * mt * t, b2 = 3.0 * mt * t * t,
                      b3 = t * t * t;
-        const double qx = b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1;
-        const double qy = b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1;
-        raster_line_to(r, px, py, qx, qy);
-        px = qx;
-        py = qy;
+        s.x[i] = (b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1) - ox;
+        s.y[i] = (b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1) - oy;
     }
+    slopes(s, n);
+    trace_steps(r, s, n);
 }
 
 void raster_finish_row(Raster* r, std::uint64_t row, std::uint64_t* out_first,
                        std::uint64_t* out_end, std::uint64_t* out_scanned) {
     double* c = r->cells + row * r->stride;
     const std::uint64_t width = r->width;
-    std::uint64_t i = r->dirty_x0;
+    const std::uint64_t from = r->dirty_x0;
+    std::uint64_t i = from;
     const std::uint64_t lim = r->dirty_x1 < width ? r->dirty_x1 : width;
-    constexpr std::uint64_t NONE = ~std::uint64_t{0};
-    std::uint64_t first = NONE, end = 0;
-    double sum = 0.0;
-    for (; i < lim; ++i) {
-        sum += c[i];
-        double v = std::fabs(sum);
+    double sum = 0.0, v = 0.0;
+    if (lim - (i < lim ? i : lim) <= 48) {
+        // Narrow rows (glyphs): the plain running sum, without branches per cell.
+        for (; i < lim; ++i) {
+            sum += c[i];
+            v = std::fabs(sum);
+            v = v > 1.0 ? 1.0 : v;
+            c[i] = v;
+        }
+    }
+    while (i < lim) {
+        const double ci = c[i];
+        if (ci == 0.0) {
+            // Untouched cells keep the running sum, and so the coverage.
+            c[i] = v;
+            ++i;
+            // Short stretches are the common case in glyphs; long ones in shapes.
+            for (int k = 0; k < 3 && i < lim && c[i] == 0.0; ++k) c[i++] = v;
+#if defined(__SSE2__)
+            const __m128d zero = _mm_setzero_pd(), vv = _mm_set1_pd(v);
+            while (i + 4 <= lim) {
+                const __m128d a = _mm_loadu_pd(c + i), b = _mm_loadu_pd(c + i + 2);
+                const int m = _mm_movemask_pd(_mm_cmpeq_pd(a, zero)) |
+                              _mm_movemask_pd(_mm_cmpeq_pd(b, zero)) << 2;
+                if (m != 15) break;
+                _mm_storeu_pd(c + i, vv);
+                _mm_storeu_pd(c + i + 2, vv);
+                i += 4;
+            }
+#endif
+            while (i < lim && c[i] == 0.0) {
+                c[i] = v;
+                ++i;
+            }
+            continue;
+        }
+        sum += ci;
+        v = std::fabs(sum);
         if (v > 1.0) v = 1.0;
         c[i] = v;
-        if (v > 0.0) {
-            if (first == NONE) first = i;
-            end = i + 1;
-        }
+        ++i;
     }
     for (; i < width && std::fabs(sum) >= OPEN_SUM; ++i) {
         sum += c[i];
-        double v = std::fabs(sum);
+        v = std::fabs(sum);
         if (v > 1.0) v = 1.0;
         c[i] = v;
-        if (v > 0.0) {
-            if (first == NONE) first = i;
-            end = i + 1;
-        }
     }
     *out_scanned = i;
-    if (first == NONE) {
+    // The covered columns: from the first to the last cell with coverage.
+    std::uint64_t f = from;
+    while (f < i && !(c[f] > 0.0)) ++f;
+    if (f == i) {
         *out_first = 0;
         *out_end = 0;
-    } else {
-        *out_first = first;
-        *out_end = end;
+        return;
     }
+    std::uint64_t e = i;
+    while (e > f && !(c[e - 1] > 0.0)) --e;
+    *out_first = f;
+    *out_end = e;
 }
 
 void raster_finish_flat(Raster* r, std::uint64_t first_req, std::uint64_t end_req) {
     if (r->valid == 0) return;
+    // A second finish may sum rows the first one aliased: clear whole rows from then on.
+    if (r->finished != 0) r->tall_count = RASTER_TALL_MAX + 1;
     const std::uint64_t dy0 = r->dirty_y0, dy1 = r->dirty_y1;
     std::uint64_t a = first_req > dy0 ? first_req : dy0;
     std::uint64_t b = end_req < dy1 ? end_req : dy1;

@@ -13,6 +13,11 @@
 
 #include <cstdint>
 
+// Segments spanning more rows than this are tracked one by one for clearing.
+constexpr std::uint64_t RASTER_TALL_ROWS = 8;
+constexpr std::uint64_t RASTER_TALL_MAX = 6;
+constexpr std::uint64_t RASTER_REST_MAX = 4;
+
 struct Raster {
     double* cells;           // not owned
     std::uint64_t capacity;  // bytes
@@ -28,7 +33,17 @@ struct Raster {
     std::uint64_t fin_x0, fin_y0, fin_x1, fin_y1;          // holding finished coverage
     std::uint64_t finished;
     std::uint64_t flat_first, flat_end, source_row;  // rows [first, end) read source_row
+    // Finer bookkeeping of what the dirty box holds, so that clearing can skip cells known
+    // to be zero: rows a flat finish never summed hold only what segments wrote there,
+    // which is the boxes of the tall segments plus a few boxes of everything else.
+    std::uint64_t tall_count;
+    std::uint64_t tall[RASTER_TALL_MAX][4];  // y0, y1, x0, x1 of tall segments
+    std::uint64_t rest_count;
+    std::uint64_t rest[RASTER_REST_MAX][4];  // boxes of all other writes, by row bands
 };
+// The font system keeps its raster in a 512-byte record slot.
+static_assert(sizeof(Raster) <= 512, "Raster must fit the font system's record slot");
+
 
 void raster_init(Raster* r);
 // (w + 2) x h x 8; the largest value when that does not fit (no buffer holds it).

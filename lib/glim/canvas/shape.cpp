@@ -1,6 +1,7 @@
 #include "lib/glim/canvas/shape.h"
 
 #include <cmath>
+#include <utility>
 
 #include "lib/base/num.h"
 
@@ -400,9 +401,25 @@ void shape_spot_rrect(Painter* p, std::uint32_t colour, double x, double y, doub
     if (g != nullptr) gpu_hooks()->cpu_end(g, canvas, gx0, gy0, gx1, gy1);
 }
 
+namespace {
+
+// Narrows [*lo, *hi] to the steps i at which p0 + dp i / n lies within [a, b].
+void narrow_steps(double* lo, double* hi, double p0, double dp, double n, double a, double b) {
+    if (dp == 0.0) {
+        if (!(p0 >= a && p0 <= b)) *hi = -1.0;
+        return;
+    }
+    double u = (a - p0) * n / dp, v = (b - p0) * n / dp;
+    if (u > v) std::swap(u, v);
+    if (u > *lo) *lo = u;
+    if (v < *hi) *hi = v;
+}
+
+}  // namespace
+
 void shape_thick_line(Painter* p, std::uint32_t colour, double x0, double y0, double x1, double y1,
                       double width) {
-    if (!finite4(x0, y0, x1, y1)) return;
+    if (!usable(p) || !finite4(x0, y0, x1, y1)) return;
     const double dx = x1 - x0, dy = y1 - y0;
     const double adx = std::fabs(dx), ady = std::fabs(dy);
     std::int64_t n = num_f64_to_i64(2.0 * (adx > ady ? adx : ady));
@@ -410,7 +427,23 @@ void shape_thick_line(Painter* p, std::uint32_t colour, double x0, double y0, do
     if (!(width >= 1.0)) width = 1.0;
     const double half = width / 2.0;
     const double fn = static_cast<double>(n);
-    for (std::int64_t i = 0; i <= n; ++i) {
+    // Squares whose centre lies off the canvas by more than their size draw nothing, so
+    // only the steps that can reach it are visited (a very long line stays cheap).
+    const double W = static_cast<double>(p->target->width);
+    const double H = static_cast<double>(p->target->height);
+    double lo = 0.0, hi = fn;
+    narrow_steps(&lo, &hi, x0, dx, fn, -width - 1.0, W + width + 1.0);
+    narrow_steps(&lo, &hi, y0, dy, fn, -width - 1.0, H + width + 1.0);
+    if (!(lo <= hi)) return;
+    std::int64_t first = num_f64_to_i64(std::floor(lo)) - 1;
+    std::int64_t last = hi + 1.0 >= fn ? n : num_f64_to_i64(std::ceil(hi)) + 1;
+    if (first < 0) first = 0;
+    if (last > n) last = n;
+    // Only squares about as wide as the canvas can all be visible at once; the count is
+    // bounded for those (a line of up to 2048 pixels is always drawn whole).
+    constexpr std::int64_t MAX_SQUARES = 4096;
+    if (last - first > MAX_SQUARES) last = first + MAX_SQUARES;
+    for (std::int64_t i = first; i <= last; ++i) {
         const double fi = static_cast<double>(i);
         const double cx = x0 + dx * fi / fn, cy = y0 + dy * fi / fn;
         shape_fill_rect(p, colour, cx - half, cy - half, width, width);
@@ -449,9 +482,35 @@ void shape_dot(Painter* p, std::uint32_t colour, double x, double y, double d) {
 
 void shape_triangle(Painter* p, std::uint32_t direction, std::uint32_t colour, double x, double y,
                     double s) {
+    if (!usable(p)) return;
     const std::int64_t n = num_f64_to_i64(s / 2.0);
+    if (n <= 0) return;
     const double fn = static_cast<double>(n);
-    for (std::int64_t i = 0; i < n; ++i) {
+    // Strip i lies one pixel thick at x + i, y + i, x + n - 1 - i or y + n - 1 - i; only
+    // the strips that can cross the canvas are visited.
+    const double W = static_cast<double>(p->target->width);
+    const double H = static_cast<double>(p->target->height);
+    double lo = 0.0, hi = fn - 1.0;
+    switch (direction) {
+        case 0:
+            narrow_steps(&lo, &hi, y, 1.0, 1.0, -2.0, H + 1.0);
+            break;
+        case 1:
+            narrow_steps(&lo, &hi, y + fn - 1.0, -1.0, 1.0, -2.0, H + 1.0);
+            break;
+        case 2:
+            narrow_steps(&lo, &hi, x + fn - 1.0, -1.0, 1.0, -2.0, W + 1.0);
+            break;
+        default:
+            narrow_steps(&lo, &hi, x, 1.0, 1.0, -2.0, W + 1.0);
+            break;
+    }
+    if (!(lo <= hi)) return;
+    std::int64_t first = num_f64_to_i64(std::floor(lo)) - 1;
+    std::int64_t last = hi + 2.0 >= fn ? n - 1 : num_f64_to_i64(std::ceil(hi)) + 1;
+    if (first < 0) first = 0;
+    if (last > n - 1) last = n - 1;
+    for (std::int64_t i = first; i <= last; ++i) {
         const double fi = static_cast<double>(i);
         const double len = s - 2.0 * fi;
         if (len <= 0.0) break;

@@ -7,34 +7,12 @@
 #include "lib/glim/canvas/canvas_painter.h"
 #include "lib/glim/canvas/shape.h"
 #include "lib/glim/scene/ui_kind.h"
+#include "lib/glim/scene/ui_paint.h"
+#include "lib/glim/scene/ui_paint_control.h"
 
 namespace {
 
-void measure_zero(UiContext*, UiNode*, double* w, double* h) {
-    *w = 0;
-    *h = 0;
-}
-
-std::uint64_t measure_wrapped_zero(UiContext*, UiNode*, std::uint64_t, double* h, double) {
-    *h = 0;
-    return 1;
-}
-
-void paint_nothing(UiContext*, UiNode*) {}
-
 void paint_nothing_xf(UiContext*, UiNode*, const ComputedStyle*, double, double) {}
-
-double node_radius_default(UiContext* ctx, const UiNode* node) {
-    const Style* s = &node->style.base;
-    const std::int64_t r =
-        style_pick(s, STYLE_RADIUS, s->radius, ui_kind_radius(ctx->theme, node->kind));
-    return static_cast<double>(ui_ctx_px(ctx, r));
-}
-
-std::uint32_t node_bg_default(UiContext* ctx, const UiNode* node) {
-    const std::int32_t st = node_state(node);
-    return ui_ctx_colour(ctx, style_bg_for(&node->style, st, ui_kind_bg_role(node->kind, st)));
-}
 
 Canvas* target_of(const UiContext* ctx) {
     return ctx && ctx->painter ? canvas_painter_target(ctx->painter) : nullptr;
@@ -75,22 +53,35 @@ bool layer_push_none(UiContext*, double, double, double, double, double) {
 
 void layer_pop_none(UiContext*, std::uint32_t) {}
 
-void merge_nothing(UiContext*, double, const SceneMergeShape*, std::uint64_t, bool) {}
+// Without a smooth-union routine in the canvas the group's shapes are filled one by one,
+// each as its own rounded rectangle, in the group's colour or their own.
+void merge_fill_shapes(UiContext* ctx, double, const SceneMergeShape* shapes, std::uint64_t n,
+                       bool per_shape_colours) {
+    if (!ctx || !ctx->painter || n == 0) return;
+    if (n > SCENE_MERGE_MAX) n = SCENE_MERGE_MAX;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const SceneMergeShape* s = &shapes[i];
+        shape_fill_rrect(ctx->painter, per_shape_colours ? s->colour : shapes[0].colour, s->x, s->y,
+                         s->w, s->h, s->radius);
+    }
+}
 
+// The transform entries paint nothing: the canvas has no transform stack to draw
+// through yet.
 constexpr SceneServices builtin = {
-    measure_zero,
-    measure_wrapped_zero,
-    paint_nothing,
-    paint_nothing,
-    paint_nothing,
-    paint_nothing,
+    ui_measure_node,
+    ui_measure_wrapped,
+    ui_paint_box,
+    ui_paint_label_node,
+    ui_paint_icon,
+    ui_paint_widget,
     paint_nothing_xf,
     paint_nothing_xf,
     paint_nothing_xf,
     scene_services_kind_xf_any,
-    node_radius_default,
-    node_bg_default,
-    paint_nothing,
+    ui_node_radius,
+    ui_node_bg,
+    ui_paint_scrollbar,
     scene_services_thumb,
     scene_services_thumb_rect,
     clip_of_canvas,
@@ -98,7 +89,7 @@ constexpr SceneServices builtin = {
     clip_pop_canvas,
     layer_push_none,
     layer_pop_none,
-    merge_nothing,
+    merge_fill_shapes,
     fill_rrect_canvas,
 };
 
@@ -119,52 +110,12 @@ void scene_services_set(const SceneServices* table) {
 }
 
 bool scene_services_kind_xf_any(std::int32_t kind) {
-    // The kinds the widget painter draws under a transform: generic boxes, labels,
-    // buttons, tabs and flat buttons, titled panels and badges.
-    switch (kind) {
-        case 0:
-        case 1:
-        case 2:
-        case 11:
-        case 19:
-        case 20:
-        case 21:
-            return true;
-        default:
-            return false;
-    }
+    return ui_kind_xf_any(kind);
 }
 
 void scene_services_thumb(UiContext* ctx, const UiNode* node, double* x, double* y, double* w,
                           double* h) {
-    const bool vertical = node->h > node->w;
-    const std::int32_t st = node_state(node);
-    const bool active = st == UI_STATE_HOVER || st == UI_STATE_PRESSED;
-    const double page = vertical ? node->measured_h : node->measured_w;
-    const double f = (page > 0 && page <= 1000) ? page / 1000.0 : 0.333;
-    std::int64_t v = node->value;
-    if (v < 0) v = 0;
-    if (v > 1000) v = 1000;
-    const double m = static_cast<double>(ui_ctx_px(ctx, 24));
-    double t = static_cast<double>(ui_ctx_px(ctx, active ? 6 : 2));
-    const double cross = vertical ? node->w : node->h;
-    if (t > cross) t = cross;
-    const double run = (vertical ? node->h : node->w) - 4;
-    double len = run * f;
-    if (len < m) len = run < m ? run : m;
-    if (len > run) len = run;
-    const double along = 2 + (run - len) * static_cast<double>(v) / 1000.0;
-    if (vertical) {
-        *x = node->x + (node->w - t) / 2;
-        *y = node->y + along;
-        *w = t;
-        *h = len;
-    } else {
-        *x = node->x + along;
-        *y = node->y + (node->h - t) / 2;
-        *w = len;
-        *h = t;
-    }
+    ui_scrollbar_thumb(ctx, node, x, y, w, h);
 }
 
 void scene_services_thumb_rect(UiRect* out, UiContext* ctx, const UiNode* node) {

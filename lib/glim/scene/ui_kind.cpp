@@ -69,3 +69,31 @@ std::int64_t ui_kind_radius(const UiTheme* theme, std::int32_t kind) {
             return theme->metrics[2];
     }
 }
+
+std::int64_t ui_kind_pad_x(const UiTheme* theme, std::int32_t kind) {
+    return kind == 1 ? 0 : theme->metrics[11];
+}
+
+std::int64_t ui_kind_pad_y(const UiTheme* theme, std::int32_t kind) {
+    return kind == 1 ? 0 : theme->metrics[12];
+}
+
+bool ui_kind_centred(std::int32_t kind) {
+    return kind != 1 && kind != 6;
+}
+
+std::int32_t ui_kind_elevation(std::int32_t kind) {
+    switch (kind) {
+        case 13:
+        case 22:
+            return 2;
+        case 20:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool ui_kind_has_elevation(std::int32_t kind) {
+    return ui_kind_elevation(kind) != 0;
+}

@@ -19,3 +19,11 @@ StyleValue ui_kind_border_role(std::int32_t kind);
 std::int64_t ui_kind_border_width(const UiTheme* theme, std::int32_t kind);
 // 0 for kinds 1 and 15, metric 3 for 6, metric 1 for 13 and 20, else metric 2 (dp).
 std::int64_t ui_kind_radius(const UiTheme* theme, std::int32_t kind);
+// Padding x and y (dp): 0 for kind 1, else metric 11 and metric 12.
+std::int64_t ui_kind_pad_x(const UiTheme* theme, std::int32_t kind);
+std::int64_t ui_kind_pad_y(const UiTheme* theme, std::int32_t kind);
+// Text is centred by default in every kind but 1 and 6.
+bool ui_kind_centred(std::int32_t kind);
+// Elevation level of the box shadow: 2 for kinds 13 and 22, 1 for kind 20, else 0.
+std::int32_t ui_kind_elevation(std::int32_t kind);
+bool ui_kind_has_elevation(std::int32_t kind);
