@@ -8,8 +8,8 @@
 
 namespace {
 
-bool is_node(std::uint64_t node) noexcept {
-    return (node & 0xFFFFFFFFu) != 0xFFFFFFFFu;
+bool is_node(std::int64_t node) noexcept {
+    return node >= 0;
 }
 
 std::int64_t num(std::uint64_t v) noexcept {
@@ -31,7 +31,7 @@ void launcher_trace_rect(std::uint64_t id, std::uint64_t kind, std::uint64_t x, 
 }
 
 void launcher_trace_widget(std::uint64_t id) noexcept {
-    const std::uint64_t node = tk_node_of_widget(id);
+    const std::int64_t node = tk_node_of_widget(id);
     if (!is_node(node)) return;
     const std::uint64_t kind = id == ID_SEARCH ? 4 : id == ID_LIST ? 5 : 2;
     launcher_trace_rect(id, kind, tk_node_x(node), tk_node_y(node), tk_node_w(node),
@@ -52,7 +52,7 @@ void launcher_trace_tiles() noexcept {
         const bool tile = n < st.tile_count;
         const std::uint64_t id = tile ? ID_TILE0 + n : ID_REC0 + (n - st.tile_count);
         const std::uint64_t app = tile ? st.tiles[n] : st.recs[n - st.tile_count];
-        const std::uint64_t node = tk_node_of_widget(id);
+        const std::int64_t node = tk_node_of_widget(id);
         if (!is_node(node)) continue;
         launcher_log("launcher: tile ");
         launcher_log_kv("i=", num(id));

@@ -11,24 +11,24 @@ namespace {
 // Colour indices of the toolkit's drawing calls.
 constexpr std::uint64_t C_ACCENT = 2, C_TEXT = 4, C_SECONDARY = 5, C_FIELD = 7;
 
-bool is_node(std::uint64_t node) noexcept {
-    return (node & 0xFFFFFFFFu) != 0xFFFFFFFFu;
+bool is_node(std::int64_t node) noexcept {
+    return node >= 0;
 }
 
-void sized(std::uint64_t node, std::uint64_t w, std::uint64_t h) noexcept {
+void sized(std::int64_t node, std::uint64_t w, std::uint64_t h) noexcept {
     if (is_node(node)) tk_set_size(node, w, h);
 }
 
 // A row with no gap between its children.
-std::uint64_t tight_row(std::uint64_t parent) noexcept {
-    const std::uint64_t row = tk_row(parent);
+std::int64_t tight_row(std::int64_t parent) noexcept {
+    const std::int64_t row = tk_row(parent);
     if (is_node(row)) tk_set_gap(row, 0);
     return row;
 }
 
 // An empty row that takes the free space, pushing what follows to the right edge.
-void filler(std::uint64_t parent) noexcept {
-    const std::uint64_t f = tk_row(parent);
+void filler(std::int64_t parent) noexcept {
+    const std::int64_t f = tk_row(parent);
     if (is_node(f)) tk_set_grow(f, 1);
 }
 
@@ -41,41 +41,39 @@ std::int64_t clip(std::int64_t w) noexcept {
 }
 
 void cell_thunk(std::uint64_t arg, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                std::uint64_t state, const TkPaintClosure*) {
+                std::uint64_t state, TkAppPaintFn*) {
     launcher_paint_cell(arg, x, y, w, h, state);
 }
 void pinned_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                  const TkCustomClosure*) {
+                  TkCustomPaintFn*) {
     launcher_paint_pinned_head(x, y, w, h);
 }
 void recommend_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                     const TkCustomClosure*) {
+                     TkCustomPaintFn*) {
     launcher_paint_recommend_head(x, y, w, h);
 }
 void results_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                   const TkCustomClosure*) {
+                   TkCustomPaintFn*) {
     launcher_paint_results_head(x, y, w, h);
 }
-void norec_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                 const TkCustomClosure*) {
+void norec_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, TkCustomPaintFn*) {
     launcher_paint_norec(x, y, w, h);
 }
-void user_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                const TkCustomClosure*) {
+void user_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, TkCustomPaintFn*) {
     launcher_paint_user(x, y, w, h);
 }
-void build_thunk(const TkBuildClosure*) {
+void build_thunk(TkBuildFn*) {
     launcher_ui_build();
 }
 
-const TkPaintClosure CELL{cell_thunk};
-const TkCustomClosure PINNED_HEAD{pinned_thunk};
-const TkCustomClosure RECOMMEND_HEAD{recommend_thunk};
-const TkCustomClosure RESULTS_HEAD{results_thunk};
-const TkCustomClosure NOREC{norec_thunk};
-const TkCustomClosure USER{user_thunk};
+TkAppPaintFn CELL{cell_thunk};
+TkCustomPaintFn PINNED_HEAD{pinned_thunk};
+TkCustomPaintFn RECOMMEND_HEAD{recommend_thunk};
+TkCustomPaintFn RESULTS_HEAD{results_thunk};
+TkCustomPaintFn NOREC{norec_thunk};
+TkCustomPaintFn USER{user_thunk};
 
-void result_list(std::uint64_t root, std::uint64_t w, std::uint64_t h) noexcept {
+void result_list(std::int64_t root, std::uint64_t w, std::uint64_t h) noexcept {
     LauncherState& st = launcher_state();
     tk_text_table(root, ID_LIST, w, h, 2, st.result_text);
     tk_set_tall_rows(ID_LIST, true);
@@ -91,7 +89,7 @@ void head(const char* key, std::int64_t x, std::int64_t y, std::int64_t w,
 
 }  // namespace
 
-const TkBuildClosure LAUNCHER_BUILD{build_thunk};
+TkBuildFn LAUNCHER_BUILD{build_thunk};
 
 void launcher_ui_build() noexcept {
     if (launcher_state().tile_style != 0) {
@@ -103,7 +101,7 @@ void launcher_ui_build() noexcept {
 
 void launcher_ui_tiles() noexcept {
     LauncherState& st = launcher_state();
-    const std::uint64_t root = tk_content_root();
+    const std::int64_t root = tk_content_root();
     tk_set_padding(root, 20);
     tk_set_gap(root, 0);
 
@@ -112,13 +110,13 @@ void launcher_ui_tiles() noexcept {
     tk_spacer(root, 600, 8);
 
     if (st.home_view != 0) {
-        const std::uint64_t header = tight_row(root);
+        const std::int64_t header = tight_row(root);
         tk_custom(header, ID_DRAWN, 400, 32, &PINNED_HEAD);
         filler(header);
         sized(tk_button(header, catalog_text("launcher.all"), ID_ALL_APPS), 110, 28);
 
         for (std::uint64_t r = 0; r < st.pin_rows; ++r) {
-            const std::uint64_t row = tight_row(root);
+            const std::int64_t row = tight_row(root);
             for (std::uint64_t c = 0; c < TILES_PER_ROW; ++c) {
                 const std::uint64_t k = r * TILES_PER_ROW + c;
                 if (k < st.tile_count) {
@@ -134,7 +132,7 @@ void launcher_ui_tiles() noexcept {
             tk_custom(root, ID_DRAWN, 600, REC_ROW_H * st.rec_rows, &NOREC);
         } else {
             for (std::uint64_t r = 0; r < st.rec_rows; ++r) {
-                const std::uint64_t row = tight_row(root);
+                const std::int64_t row = tight_row(root);
                 for (std::uint64_t c = 0; c < 2; ++c) {
                     const std::uint64_t j = r * 2 + c;
                     if (j < st.rec_count) {
@@ -147,7 +145,7 @@ void launcher_ui_tiles() noexcept {
             }
         }
     } else {
-        const std::uint64_t header = tight_row(root);
+        const std::int64_t header = tight_row(root);
         tk_custom(header, ID_DRAWN, 400, 32, &RESULTS_HEAD);
         filler(header);
         if (st.all_apps_view != 0) {
@@ -158,7 +156,7 @@ void launcher_ui_tiles() noexcept {
 
     tk_spacer(root, 600, 8);
     tk_separator(root);
-    const std::uint64_t footer = tight_row(root);
+    const std::int64_t footer = tight_row(root);
     tk_custom(footer, ID_DRAWN, 500, 56, &USER);
     filler(footer);
     sized(tk_icon_button(footer, POWER_GLYPH, catalog_text("power.item"), ID_POWER), 44, 44);
@@ -166,11 +164,11 @@ void launcher_ui_tiles() noexcept {
 
 void launcher_ui_list() noexcept {
     LauncherState& st = launcher_state();
-    const std::uint64_t root = tk_content_root();
+    const std::int64_t root = tk_content_root();
     tk_text_line(root, catalog_text("launcher.prompt"));
     tk_text_field(root, ID_SEARCH, 424, st.query);
     result_list(root, 424, 316);
-    const std::uint64_t row = tk_row(root);
+    const std::int64_t row = tk_row(root);
     tk_button(row, catalog_text("power.item"), ID_POWER);
     filler(row);
     tk_default_button(row, catalog_text("launcher.run"), ID_RUN);

@@ -18,7 +18,7 @@ constexpr std::uint64_t POWER_GLYPH = 0xE0AC;
 constexpr std::uint64_t PAINT_REC0 = 100;
 
 // The build callback handed to the toolkit.
-extern const TkBuildClosure LAUNCHER_BUILD;
+extern TkBuildFn LAUNCHER_BUILD;
 
 void launcher_ui_build() noexcept;
 void launcher_ui_tiles() noexcept;

@@ -12,13 +12,15 @@ namespace {
 
 State g;
 
-std::uint64_t add(Node n) {
+std::int64_t add(Node n) {
     g.nodes.push_back(std::move(n));
-    return g.nodes.size() - 1;
+    return static_cast<std::int64_t>(g.nodes.size()) - 1;
 }
 
-Node* at(std::uint64_t i) {
-    return i < g.nodes.size() ? &g.nodes[i] : nullptr;
+Node* at(std::int64_t i) {
+    return i >= 0 && static_cast<std::size_t>(i) < g.nodes.size()
+               ? &g.nodes[static_cast<std::size_t>(i)]
+               : nullptr;
 }
 
 std::string cut255(const char* t) {
@@ -71,7 +73,7 @@ const Node* node(std::uint64_t id) {
     return nullptr;
 }
 
-std::vector<const Node*> children(std::uint64_t node_index) {
+std::vector<const Node*> children(std::int64_t node_index) {
     std::vector<const Node*> out;
     for (const Node& n : g.nodes) {
         if (n.parent == node_index) out.push_back(&n);
@@ -79,8 +81,8 @@ std::vector<const Node*> children(std::uint64_t node_index) {
     return out;
 }
 
-std::uint64_t index_of(const Node* n) {
-    return static_cast<std::uint64_t>(n - g.nodes.data());
+std::int64_t index_of(const Node* n) {
+    return n - g.nodes.data();
 }
 
 }  // namespace tkfake
@@ -104,7 +106,7 @@ void glimapp_want_back_buffer(bool wanted) {
 }
 
 bool tk_start(std::uint64_t x, std::uint64_t y, std::uint64_t w, std::uint64_t h, const char* title,
-              std::uint64_t flags, const TkBuildClosure* build) {
+              std::uint64_t flags, TkBuildFn* build) {
     if (!tk_init_wlib() || !g.start_ok) return false;
     g.start_x = x;
     g.start_y = y;
@@ -212,13 +214,13 @@ std::uint64_t tk_widget_at(std::int64_t, std::int64_t) {
     return g.widget_at;
 }
 
-std::uint64_t tk_content_root() {
+std::int64_t tk_content_root() {
     return 0;
 }
 
 namespace {
-std::uint64_t child(std::uint64_t parent, const char* kind, std::uint64_t id = 0,
-                    const char* text = nullptr) {
+std::int64_t child(std::int64_t parent, const char* kind, std::uint64_t id = 0,
+                   const char* text = nullptr) {
     Node n;
     n.kind = kind;
     n.parent = parent;
@@ -228,83 +230,82 @@ std::uint64_t child(std::uint64_t parent, const char* kind, std::uint64_t id = 0
 }
 }  // namespace
 
-std::uint64_t tk_row(std::uint64_t parent) {
+std::int64_t tk_row(std::int64_t parent) {
     return child(parent, "row");
 }
-std::uint64_t tk_spacer(std::uint64_t parent, std::uint64_t w, std::uint64_t h) {
-    const std::uint64_t i = child(parent, "spacer");
-    g.nodes[i].w = w;
-    g.nodes[i].h = h;
+std::int64_t tk_spacer(std::int64_t parent, std::uint64_t w, std::uint64_t h) {
+    const std::int64_t i = child(parent, "spacer");
+    g.nodes[static_cast<std::size_t>(i)].w = w;
+    g.nodes[static_cast<std::size_t>(i)].h = h;
     return i;
 }
-std::uint64_t tk_separator(std::uint64_t parent) {
-    const std::uint64_t i = child(parent, "separator");
-    g.nodes[i].h = 1;
+std::int64_t tk_separator(std::int64_t parent) {
+    const std::int64_t i = child(parent, "separator");
+    g.nodes[static_cast<std::size_t>(i)].h = 1;
     return i;
 }
-std::uint64_t tk_text_line(std::uint64_t parent, const char* text) {
-    const std::uint64_t i = child(parent, "text", 0, text);
-    g.nodes[i].h = 24;
+std::int64_t tk_text_line(std::int64_t parent, const char* text) {
+    const std::int64_t i = child(parent, "text", 0, text);
+    g.nodes[static_cast<std::size_t>(i)].h = 24;
     return i;
 }
-std::uint64_t tk_button(std::uint64_t parent, const char* text, std::uint64_t id) {
+std::int64_t tk_button(std::int64_t parent, const char* text, std::uint64_t id) {
     return child(parent, "button", id, text);
 }
-std::uint64_t tk_default_button(std::uint64_t parent, const char* text, std::uint64_t id) {
+std::int64_t tk_default_button(std::int64_t parent, const char* text, std::uint64_t id) {
     return child(parent, "default", id, text);
 }
-std::uint64_t tk_icon_button(std::uint64_t parent, std::uint64_t code_point, const char* text,
-                             std::uint64_t id) {
-    const std::uint64_t i = child(parent, "icon", id, text);
-    g.nodes[i].arg = code_point;
+std::int64_t tk_icon_button(std::int64_t parent, std::uint32_t code_point, const char* text,
+                            std::uint64_t id) {
+    const std::int64_t i = child(parent, "icon", id, text);
+    g.nodes[static_cast<std::size_t>(i)].arg = code_point;
     return i;
 }
-std::uint64_t tk_app_button(std::uint64_t parent, std::uint64_t id, const char* text,
+std::int64_t tk_app_button(std::int64_t parent, std::uint64_t id, const char* text, std::uint64_t w,
+                           std::uint64_t h, std::uint64_t arg, TkAppPaintFn* paint) {
+    const std::int64_t i = child(parent, "app", id, text);
+    g.nodes[static_cast<std::size_t>(i)].w = w;
+    g.nodes[static_cast<std::size_t>(i)].h = h;
+    g.nodes[static_cast<std::size_t>(i)].arg = arg;
+    g.nodes[static_cast<std::size_t>(i)].paint = paint;
+    return i;
+}
+std::int64_t tk_tile_button(std::int64_t parent, std::uint64_t id, const char* text,
                             std::uint64_t w, std::uint64_t h, std::uint64_t arg,
-                            const TkPaintClosure* paint) {
-    const std::uint64_t i = child(parent, "app", id, text);
-    g.nodes[i].w = w;
-    g.nodes[i].h = h;
-    g.nodes[i].arg = arg;
-    g.nodes[i].paint = paint;
+                            TkAppPaintFn* paint) {
+    const std::int64_t i = tk_app_button(parent, id, text, w, h, arg, paint);
+    g.nodes[static_cast<std::size_t>(i)].kind = "tile";
     return i;
 }
-std::uint64_t tk_tile_button(std::uint64_t parent, std::uint64_t id, const char* text,
-                             std::uint64_t w, std::uint64_t h, std::uint64_t arg,
-                             const TkPaintClosure* paint) {
-    const std::uint64_t i = tk_app_button(parent, id, text, w, h, arg, paint);
-    g.nodes[i].kind = "tile";
+std::int64_t tk_custom(std::int64_t parent, std::uint64_t id, std::uint64_t w, std::uint64_t h,
+                       TkCustomPaintFn* paint) {
+    const std::int64_t i = child(parent, "custom", id);
+    g.nodes[static_cast<std::size_t>(i)].w = w;
+    g.nodes[static_cast<std::size_t>(i)].h = h;
+    g.nodes[static_cast<std::size_t>(i)].custom = paint;
     return i;
 }
-std::uint64_t tk_custom(std::uint64_t parent, std::uint64_t id, std::uint64_t w, std::uint64_t h,
-                        const TkCustomClosure* paint) {
-    const std::uint64_t i = child(parent, "custom", id);
-    g.nodes[i].w = w;
-    g.nodes[i].h = h;
-    g.nodes[i].custom = paint;
-    return i;
-}
-void tk_set_size(std::uint64_t node, std::uint64_t w, std::uint64_t h) {
+void tk_set_size(std::int64_t node, std::uint64_t w, std::uint64_t h) {
     if (Node* n = tkfake::at(node)) {
         n->w = w;
         n->h = h;
     }
 }
-void tk_set_gap(std::uint64_t node, std::uint64_t gap) {
+void tk_set_gap(std::int64_t node, std::uint64_t gap) {
     if (Node* n = tkfake::at(node)) n->gap = gap;
 }
-void tk_set_padding(std::uint64_t node, std::uint64_t p) {
+void tk_set_padding(std::int64_t node, std::uint64_t p) {
     if (Node* n = tkfake::at(node)) n->padding = p;
 }
-void tk_set_grow(std::uint64_t node, std::uint64_t grow) {
+void tk_set_grow(std::int64_t node, std::uint64_t grow) {
     if (Node* n = tkfake::at(node)) n->grow = grow;
 }
 
-std::uint64_t tk_text_field(std::uint64_t parent, std::uint64_t id, std::uint64_t width,
-                            const char* text) {
-    const std::uint64_t i = child(parent, "field", id);
-    g.nodes[i].w = width;
-    g.nodes[i].h = 36;
+std::int64_t tk_text_field(std::int64_t parent, std::uint64_t id, std::uint64_t width,
+                           const char* text) {
+    const std::int64_t i = child(parent, "field", id);
+    g.nodes[static_cast<std::size_t>(i)].w = width;
+    g.nodes[static_cast<std::size_t>(i)].h = 36;
     if (g.fields.count(id) == 0) g.fields[id] = tkfake::cut255(text);
     return i;
 }
@@ -319,12 +320,12 @@ void tk_set_field_text(std::uint64_t id, const char* text) {
     g.fields[id] = tkfake::cut255(text);
 }
 
-std::uint64_t tk_text_table(std::uint64_t parent, std::uint64_t id, std::uint64_t w,
-                            std::uint64_t h, std::uint64_t columns, const char* text) {
-    const std::uint64_t i = child(parent, "table", id);
-    g.nodes[i].w = w;
-    g.nodes[i].h = h;
-    g.nodes[i].arg = columns;
+std::int64_t tk_text_table(std::int64_t parent, std::uint64_t id, std::uint64_t w, std::uint64_t h,
+                           std::uint64_t columns, const char* text) {
+    const std::int64_t i = child(parent, "table", id);
+    g.nodes[static_cast<std::size_t>(i)].w = w;
+    g.nodes[static_cast<std::size_t>(i)].h = h;
+    g.nodes[static_cast<std::size_t>(i)].arg = columns;
     g.table_text[id] = text;
     return i;
 }
@@ -444,32 +445,33 @@ std::uint64_t tk_text_width(const char* text, std::uint64_t size) {
     while (text[n] != 0) ++n;
     return n * size / 2;
 }
-std::uint64_t tk_node_of_widget(std::uint64_t id) {
-    if (id == 0) return TK_NO_NODE;
+std::int64_t tk_node_of_widget(std::uint64_t id) {
+    if (id == 0) return TK_NONE;
     const Node* n = tkfake::node(id);
-    return n == nullptr ? TK_NO_NODE : tkfake::index_of(n);
+    return n == nullptr ? TK_NONE : tkfake::index_of(n);
 }
 
 namespace {
-tkfake::Rect rect_of(std::uint64_t node) {
+tkfake::Rect rect_of(std::int64_t node) {
     const Node* n = tkfake::at(node);
     if (n == nullptr) return {0, 0, 0, 0};
     auto it = g.rects.find(n->id);
     if (it != g.rects.end()) return it->second;
-    return {10 + node, 20 + node, n->w * g.scale, n->h * g.scale};
+    const auto i = static_cast<std::uint64_t>(node);
+    return {10 + i, 20 + i, n->w * g.scale, n->h * g.scale};
 }
 }  // namespace
 
-std::uint64_t tk_node_x(std::uint64_t node) {
+std::uint64_t tk_node_x(std::int64_t node) {
     return rect_of(node).x;
 }
-std::uint64_t tk_node_y(std::uint64_t node) {
+std::uint64_t tk_node_y(std::int64_t node) {
     return rect_of(node).y;
 }
-std::uint64_t tk_node_w(std::uint64_t node) {
+std::uint64_t tk_node_w(std::int64_t node) {
     return rect_of(node).w;
 }
-std::uint64_t tk_node_h(std::uint64_t node) {
+std::uint64_t tk_node_h(std::int64_t node) {
     return rect_of(node).h;
 }
 void tk_text_report() {

@@ -22,13 +22,13 @@ struct Node {
     std::string kind;  // "root", "row", "spacer", "separator", "text", "button", "default",
                        // "icon", "app", "tile", "custom", "field", "table"
     std::uint64_t id = 0;
-    std::uint64_t parent = TK_NO_NODE;
+    std::int64_t parent = TK_NONE;
     std::uint64_t w = 0, h = 0;
     std::string text;
     std::uint64_t arg = 0;  // paint index, icon code point, or table columns
     std::uint64_t gap = 8, padding = 0, grow = 0;
-    const TkPaintClosure* paint = nullptr;
-    const TkCustomClosure* custom = nullptr;
+    TkAppPaintFn* paint = nullptr;
+    TkCustomPaintFn* custom = nullptr;
 };
 
 struct Rect {
@@ -70,7 +70,7 @@ struct State {
     bool init_called = false;
     std::uint64_t start_x = 0, start_y = 0, start_w = 0, start_h = 0, start_flags = 0;
     std::string start_title, title;
-    const TkBuildClosure* build = nullptr;
+    TkBuildFn* build = nullptr;
     std::uint64_t handle = 0;
     std::uint64_t scale = 1;
 
@@ -116,8 +116,8 @@ void script_run(std::vector<Step> steps);
 // The nodes with the widget id; the first such node, or null.
 const Node* node(std::uint64_t id);
 // Child nodes of a node, in build order.
-std::vector<const Node*> children(std::uint64_t node_index);
+std::vector<const Node*> children(std::int64_t node_index);
 // Index of a node record.
-std::uint64_t index_of(const Node* n);
+std::int64_t index_of(const Node* n);
 
 }  // namespace tkfake
