@@ -65,6 +65,8 @@ struct Run {
     char searched[LAUNCHER_TEXT_MAX + 1] = {};
 };
 
+Run g_run;
+
 void move_window(const Run& run) noexcept {
     const std::uint64_t handle = tk_window_handle();
     if (handle == 0) return;
@@ -324,7 +326,7 @@ void launcher_hide() noexcept {
     launcher_log_end();
 }
 
-std::uint64_t launcher_run(const plat::ArgBlock* args) noexcept {
+std::uint64_t launcher_startup(const plat::ArgBlock* args) noexcept {
     LauncherState& st = launcher_state();
     launcher_trace_init(args);
     plat::ignore_sigchld();
@@ -410,7 +412,8 @@ std::uint64_t launcher_run(const plat::ArgBlock* args) noexcept {
     const std::uint64_t s = display_scale();
     launcher_taskbar_conf_load();
     launcher_style_load();
-    Run run;
+    Run& run = g_run;
+    run = Run{};
     if (st.tile_style == 0) {
         run.w = 440 * s;
         run.h = 452 * s;
@@ -470,6 +473,15 @@ std::uint64_t launcher_run(const plat::ArgBlock* args) noexcept {
     launcher_log_end();
 
     copy_text(run.searched, st.query);
-    for (std::uint64_t passes = 0; passes < RUN_MAX_PASSES && tk_running(); ++passes) pass(run);
+    return 0;
+}
+
+void launcher_pass() noexcept {
+    pass(g_run);
+}
+
+std::uint64_t launcher_run(const plat::ArgBlock* args) noexcept {
+    if (launcher_startup(args) != 0) return 1;
+    for (std::uint64_t passes = 0; passes < RUN_MAX_PASSES && tk_running(); ++passes) launcher_pass();
     return 0;
 }

@@ -22,3 +22,8 @@ std::uint64_t launcher_main();
 std::uint64_t launcher_run(const plat::ArgBlock* args) noexcept;
 // Hides an open window and asks the next pass to reset the query and the view.
 void launcher_hide() noexcept;
+
+// Internal operations, declared for tests and benchmarks: the start-up up to the loop
+// (1 when no window can be made, else 0) and one pass of the loop.
+std::uint64_t launcher_startup(const plat::ArgBlock* args) noexcept;
+void launcher_pass() noexcept;
