@@ -1,13 +1,16 @@
 // Fuzz target of the font reader and the outline decoder: font bytes in; every glyph of
 // a few code points out (character map, advance, kerning, box, outline into a raster),
-// plus the first glyphs by index and the face helpers.
+// plus the first glyphs by index and the face helpers; then the font's Arabic GSUB plan
+// and the shaping of a few Arabic texts with it and with the presentation-form fallback.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "lib/glim/canvas/raster.h"
+#include "lib/glim/text/arabic.h"
 #include "lib/glim/text/font_outline.h"
 #include "lib/glim/text/font_reader.h"
+#include "lib/glim/text/unicode/ucd.h"
 
 namespace {
 
@@ -30,6 +33,36 @@ void draw(const FontFile* f, std::uint32_t g, Raster* r) {
     font_outline_glyph(f, g, r, g_scratch.data(), g_scratch.size() * 4, 0, 0, 0, scale, 1, 0.1, 0.3,
                        0.9, has_box ? -x0 : 0, 5);
     raster_finish(r);
+}
+
+// Arabic texts: joining letters, lam-alef across a fatha, tatweel and ZWJ, a hamza, a
+// bracket to mirror and Latin between.
+constexpr std::uint32_t ARABIC[] = {0x628, 0x628, 0x628, 0x20,  0x644, 0x64E,  0x627, 0x644,
+                                    0x645, 0x628, 0x28,  0x640, 0x628, 0x200D, 0x621, 0x29,
+                                    0x41,  0x64E, 0x628, 0x644, 0x623, 0x661,  0x650, 0x644};
+constexpr std::size_t ARABIC_N = sizeof ARABIC / sizeof ARABIC[0];
+
+void shape(const FontFile* f) {
+    static const UcdBlock* block = ucd_create();
+    GsubPlan plan;
+    arabic_plan_build(f, &plan);
+    std::uint8_t initial[ARABIC_N], levels[ARABIC_N], consumed[ARABIC_N], forms[ARABIC_N];
+    std::uint32_t glyphs[ARABIC_N], comps[16];
+    for (std::size_t i = 0; i < ARABIC_N; ++i) {
+        initial[i] = ucd_bidi_class(block, ARABIC[i]);
+        levels[i] = ARABIC[i] == 0x41 ? 2 : 1;
+    }
+    // Every prefix length, so ligatures and lookups meet the end of the text anywhere.
+    for (std::size_t n = 1; n <= ARABIC_N; n += 3) {
+        arabic_shape(block, f, &plan, true, ARABIC, initial, levels, n, glyphs, consumed, forms,
+                     comps);
+    }
+    arabic_shape(block, f, &plan, false, ARABIC, initial, levels, ARABIC_N, glyphs, consumed, forms,
+                 comps);
+    for (std::uint64_t i = 0; i < arabic_plan_count(&plan); ++i) {
+        (void)arabic_single_subst(f, &plan, i, 1);
+        (void)arabic_is_mark(f, &plan, static_cast<std::uint32_t>(i));
+    }
 }
 
 }  // namespace
@@ -68,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)font_face_descent_px(&face, 15);
     std::uint64_t off = 0, len = 0;
     (void)font_find_table(&face.file, "GSUB", &off, &len);
+    shape(&face.file);
     return 0;
 }

@@ -3,6 +3,7 @@
 // configuration; run from the source tree:  font_fuzz_corpus tests/fonts_fuzz/corpus
 #include <cstdio>
 
+#include "tests/complex_text/gsub_builder.h"
 #include "tests/fonts/sfnt_builder.h"
 using namespace sfnt;
 static const char* g_dir = "tests/fonts_fuzz/corpus";
@@ -65,5 +66,24 @@ int main(int argc, char** argv) {
     Font s = f;
     s.glyphs[5] = composite_glyph({{5, 0, 0}, {5, 10, 0}, {1, 0, 0}, {5, 0, 10}});
     write("self_composite.ttf", build(s));
+    // Arabic: joining-form lookups, a ligature lookup with IgnoreMarks, an extension
+    // lookup and a GDEF mark class, for the shaping part of the target.
+    Font a = f;
+    a.glyphs.resize(40, Bytes{});
+    a.advances.assign(40, 500);
+    a.map = {{0x628, 1}, {0x644, 2}, {0x627, 3}, {0x64E, 4},   {0x645, 5},   {0x20, 6},
+             {0x28, 7},  {0x29, 8},  {0x640, 9}, {0xFE91, 10}, {0xFE90, 11}, {0xFEFB, 12}};
+    using gsubb::Lig;
+    a.extra.push_back(
+        {"GSUB",
+         gsubb::gsub({gsubb::Script{"arab", 0xFFFF, {0, 1, 2, 3}}},
+                     {{"init", {0}}, {"fina", {1}}, {"medi", {2, 4}}, {"liga", {3}}},
+                     {{1, 8, {gsubb::single1({1, 2, 5}, 20)}},
+                      {1, 8, {gsubb::single2({{1, 30}, {3, 31}}, true)}},
+                      {7, 0, {gsubb::extension(1, gsubb::single1({1, 5}, 15))}},
+                      {4, 8, {gsubb::ligature({{22, {Lig{{3}, 35}, Lig{{31}, 36}}}})}},
+                      {7, 0, {gsubb::extension(4, gsubb::ligature({{1, {Lig{{1}, 37}}}}))}}})});
+    a.extra.push_back({"GDEF", gsubb::gdef({{4, 3}})});
+    write("arabic_gsub.ttf", build(a));
     return 0;
 }

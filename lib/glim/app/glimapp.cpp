@@ -221,8 +221,13 @@ std::uint64_t glimapp_diff_copy(u32* front, const u32* back, u64 bytes) {
     const auto* b = reinterpret_cast<const unsigned char*>(back);
     u64 o = 0;
     while (o + 8 <= bytes) {
-        // Whole 64-byte blocks that did not change are skipped at once.
-        if (o + 64 <= bytes && std::memcmp(f + o, b + o, 64) == 0) {
+        // Whole blocks that did not change are skipped at once: most of a frame is
+        // unchanged, so it is compared at memory speed.
+        if (o % 1024 == 0 && o + 1024 <= bytes && std::memcmp(f + o, b + o, 1024) == 0) {
+            o += 1024;
+            continue;
+        }
+        if (o % 64 == 0 && o + 64 <= bytes && std::memcmp(f + o, b + o, 64) == 0) {
             o += 64;
             continue;
         }

@@ -53,6 +53,15 @@ double trunc_d(double v) {
     return static_cast<double>(num_f64_to_i64(v));
 }
 
+// The field's node shows the slot's text (borrowed from the registry, which outlives
+// every scene), so that the report and the accessibility records find it; its length
+// follows every edit.
+void sync_node(TkField& fd) {
+    Scene* sc = tk_scene();
+    if (fd.node < 0 || !scene_valid(sc, static_cast<u64>(fd.node))) return;
+    scene_set_text(sc, static_cast<u64>(fd.node), fd.text, text_len(fd.text, TK_FIELD_MAX_TEXT));
+}
+
 // Lays an edit buffer over a NUL-terminated text of `capacity` bytes; the editor keeps
 // one byte free for the NUL.
 void edit_over(EditBuffer* e, char* text, u64 capacity, u64 caret) {
@@ -74,7 +83,10 @@ i64 tk_text_field(i64 parent, u64 id, u64 width, const char* text) {
     scene_set_id(sc, n, static_cast<std::int32_t>(id));
     if (tk_field_slot(id) < 0) tk_set_field_text(id, text != nullptr ? text : "");
     const i64 slot = tk_field_slot(id);
-    if (slot >= 0) fields().slot[slot].node = static_cast<i64>(n);
+    if (slot >= 0) {
+        fields().slot[slot].node = static_cast<i64>(n);
+        sync_node(fields().slot[slot]);
+    }
     return static_cast<i64>(n);
 }
 
@@ -94,6 +106,7 @@ void tk_set_field_text(u64 id, const char* text) {
     std::memset(fd.text, 0, sizeof fd.text);
     if (n > 0) std::memcpy(fd.text, text, n);
     fd.caret = n;
+    sync_node(fd);
     tk_request_repaint();
 }
 
@@ -246,6 +259,7 @@ u64 tk_field_key(i64 slot, u64 key) {
     } else {
         tk_line_edit_key(fd.text, TK_FIELD_BYTES, &fd.caret, key, false, &fd.select_all);
     }
+    sync_node(fd);
     tk_caret_restart();
     return 0;
 }
@@ -270,6 +284,7 @@ void tk_paste_field(i64 slot) {
         if (b < 32 && b != TK_KEY_TAB) break;
         tk_line_edit_key(fd.text, TK_FIELD_BYTES, &fd.caret, b, false, &fd.select_all);
     }
+    sync_node(fd);
 }
 
 void tk_paint_text_field(u64, UiContext* ctx, UiNode* node) {

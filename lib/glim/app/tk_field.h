@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "lib/glim/app/tk_state.h"
 #include "lib/glim/scene/base/node.h"
 #include "lib/glim/scene/base/ui_ctx.h"
 #include "lib/glim/text/unicode/edit.h"

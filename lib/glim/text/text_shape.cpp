@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "lib/base/num.h"
+#include "lib/glim/canvas/utf8.h"
+#include "lib/glim/text/arabic.h"
 #include "lib/glim/text/font_reader.h"
 #include "lib/glim/text/text_draw.h"
 #include "lib/glim/text/text_measure.h"
@@ -103,11 +105,58 @@ void text_arena_set_f64(Painter* p, std::uint64_t region, std::uint64_t index, d
 
 std::uint64_t text_shape(Painter* p, const TextStyle* style, const std::uint8_t* data,
                          std::uint64_t len) {
-    (void)style;
-    (void)data;
-    (void)len;
-    if (p != nullptr) p->shaped_count = 0;
-    return 0;
+    if (p == nullptr) return 0;
+    p->shaped_count = 0;
+    if (p->ucd == nullptr || p->arena == nullptr || len == 0 || !font_face_ready(p->font)) return 0;
+    ShapeArena* a = p->arena;
+    const UcdBlock* block = p->ucd;
+
+    // Decode into the arena; a text of more code points than it holds takes the simple
+    // path whole.
+    std::uint64_t n = 0;
+    for (std::uint64_t pos = 0; pos < len;) {
+        if (n == TEXT_ARENA_CPS) return 0;
+        std::uint64_t k = 1;
+        a->cps[n] = utf8_decode_at(data, len, pos, &k);
+        a->offsets[n] = static_cast<std::uint32_t>(pos);
+        ++n;
+        pos += k != 0 ? k : 1;
+    }
+    a->offsets[n] = static_cast<std::uint32_t>(len);
+    if (!bidi_needed(block, a->cps, n, style->direction)) return 0;
+
+    p->shaped_count = n;
+    BidiRun run;
+    text_bidi_bind(&run, p);
+    p->first_para_rtl = static_cast<std::uint8_t>(bidi_resolve_paragraphs(&run, style->direction));
+
+    // The Arabic plan follows the painter's face.
+    FontFace* face = p->font;
+    const FontFile* file = font_face_file(face);
+    if (p->plan_face != face) {
+        arabic_plan_build(file, &p->gsub);
+        p->plan_face = face;
+    }
+    arabic_shape(block, file, &p->gsub, true, a->cps, a->initial, a->levels, n, a->glyphs,
+                 a->consumed, a->forms, a->components);
+
+    // Advances; pair kerning only between visible neighbours at one even level, so never
+    // inside right-to-left runs or across a level change.
+    const double scale = style->size / font_face_upem(face);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        if (text_slot_hidden(p, i)) {
+            a->advances[i] = 0.0;
+            continue;
+        }
+        double adv = font_advance_units(file, a->glyphs[i]) * scale;
+        if (a->cps[i] == 0x20) adv += style->word_spacing;
+        if (adv > 0.0 && style->kerning != 0 && i + 1 < n && !text_slot_hidden(p, i + 1) &&
+            a->levels[i] == a->levels[i + 1] && (a->levels[i] & 1) == 0) {
+            adv += font_kern_units(file, a->glyphs[i], a->glyphs[i + 1]) * scale;
+        }
+        a->advances[i] = adv;
+    }
+    return n;
 }
 
 std::uint64_t text_shaped_offset(const Painter* p, std::uint64_t slot) {
@@ -117,8 +166,8 @@ std::uint64_t text_shaped_offset(const Painter* p, std::uint64_t slot) {
 
 BidiRun* text_bidi_bind(BidiRun* run, Painter* p) {
     ShapeArena* a = p->arena;
-    return bidi_bind(run, reinterpret_cast<const UcdBlock*>(p->ucd), a->cps, p->shaped_count,
-                     a->initial, a->classes, a->levels, a->para_levels, a->bidi_scratch);
+    return bidi_bind(run, p->ucd, a->cps, p->shaped_count, a->initial, a->classes, a->levels,
+                     a->para_levels, a->bidi_scratch);
 }
 
 bool text_slot_hidden(const Painter* p, std::uint64_t slot) {

@@ -4,8 +4,12 @@
 // glyph per code point. The shaped operations measure, hit-test, wrap, lay out and draw
 // the slots that text_shape left in the painter's ShapeArena.
 //
-// This build takes the simple path for all text: text_shape answers 0, so the shaped
-// operations only ever see what a caller wrote into the arena itself.
+// text_shape decodes the text into the arena, resolves its paragraphs with the bidi
+// algorithm, shapes it (mirroring, Arabic joining and the font's GSUB lookups or the
+// presentation forms) and computes the advance of every slot. A slot is one code point
+// in logical order; it draws nothing when shaping merged it into a ligature or the bidi
+// algorithm removed it. Callers shape, then measure or lay out and draw, before they
+// shape another text.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +48,9 @@ void text_arena_set_u32(Painter* p, std::uint64_t region, std::uint64_t index, s
 double text_arena_get_f64(const Painter* p, std::uint64_t region, std::uint64_t index);
 void text_arena_set_f64(Painter* p, std::uint64_t region, std::uint64_t index, double v);
 
-// Slot count of the shaped path, or 0 for the simple path (always 0 in this build); the
-// painter's shaped count is set to the answer.
+// Slot count of the shaped path, or 0 for the simple path: no Unicode block or arena,
+// empty text, no ready face, more than 4096 code points, or text that needs no
+// bidirectional processing. The painter's shaped count is set to the answer.
 std::uint64_t text_shape(Painter* p, const TextStyle* style, const std::uint8_t* data,
                          std::uint64_t len);
 // Byte offset of a slot (slot n gives the text length).
