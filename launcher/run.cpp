@@ -135,10 +135,24 @@ void menu_choice() noexcept {
     }
 }
 
-void dispatch(std::int32_t q, const Run& run) noexcept {
+// The search text as the field holds it; any change of it searches again, also one that
+// keeps its length.
+void sync_query(Run& run) noexcept {
+    LauncherState& st = launcher_state();
+    copy_text(st.query, tk_field_text(ID_SEARCH));
+    if (!same(st.query, run.searched)) {
+        launcher_search();
+        copy_text(run.searched, st.query);
+    }
+}
+
+void dispatch(std::int32_t q, Run& run) noexcept {
     LauncherState& st = launcher_state();
     const bool tiles = st.tile_style != 0;
     if (q == static_cast<std::int32_t>(ID_SEARCH)) {
+        // Keys typed in the same step as Enter are in the field but not yet searched:
+        // Enter opens a row of the results for the text shown, not of the text before.
+        sync_query(run);
         if (st.home_view == 0) launcher_open_row(tk_table_selected(ID_LIST));
     } else if (tiles && q >= static_cast<std::int32_t>(ID_TILE0) &&
                q <= static_cast<std::int32_t>(ID_TILE_LAST)) {
@@ -306,12 +320,7 @@ void pass(Run& run) noexcept {
     }
     replace_after_screen_change(t2, run);  // L
     open_on_focus(t, run);                 // M
-    // N: any change of the text searches again, also one that keeps its length.
-    copy_text(st.query, tk_field_text(ID_SEARCH));
-    if (!same(st.query, run.searched)) {
-        launcher_search();
-        copy_text(run.searched, st.query);
-    }
+    sync_query(run);  // N
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // starts, opened documents, rewritten files, power records and the window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,17 @@ struct Outcome {
             if (out[i].rfind(prefix, 0) == 0) return i;
         }
         return -1;
+    }
+    // True when the window was hidden other than by the closing at the end (there the
+    // window loses the focus first).
+    bool hidden_before_close() const {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (out[i] == "launcher: zugemacht" &&
+                (i == 0 || out[i - 1].rfind("launcher: fokus weg", 0) != 0)) {
+                return true;
+            }
+        }
+        return false;
     }
     int count(const std::string& prefix) const {
         int n = 0;
@@ -170,7 +182,8 @@ Outcome play(const Scenario& s, ktest::TempDir& dir) {
 
 const std::vector<Scenario>& scenarios() {
     static const std::vector<Scenario> all = {
-        {"TileViewAtStartUp", {}, "", {}, {}, "wait 200ms\ncapture window tiles.png\nclose\n",
+        {"TileViewAtStartUp", {}, "", {{"/etc/uitrace", ""}}, {},
+         "wait 200ms\ncapture window tiles.png\nclose\n",
          [](const Outcome& o) {
              EXPECT_TRUE(o.has("launcher: apps=16"));
              EXPECT_TRUE(o.has("launcher: name [Start]"));
@@ -234,8 +247,31 @@ const std::vector<Scenario>& scenarios() {
              // stays open with its query.
              const int r = o.find("launcher: start refused pid=-");
              ASSERT_GE(r, 0);
-             EXPECT_EQ(o.find("launcher: zugemacht"), -1);
+             EXPECT_FALSE(o.hidden_before_close());
              EXPECT_TRUE(o.run.has("dialog.png"));
+         }},
+        {"OlderStartCall", {}, "fail_call=1005 -38\n", {}, {},
+         "wait 200ms\ntype \"calc\"\nkey enter\nwait 100ms\nactive launcher\nwait 100ms\n"
+         "type \"task\"\nkey enter\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             const auto sp = o.spawns();
+             ASSERT_EQ(sp.size(), 2u);
+             EXPECT_EQ(sp[0].call, 1001);
+             EXPECT_EQ(sp[0].path, "/apps/calculator.bdl/start");
+             // The elevated start through the older call, without the elevation flag.
+             EXPECT_EQ(sp[1].call, 1001);
+             EXPECT_EQ(sp[1].path, "/bin/elevate");
+             EXPECT_FALSE(sp[1].elevated);
+             EXPECT_GT(sp[1].result, 0);
+         }},
+        {"NoRoomForAnotherProgram", {}, "fail_call=1005 -11\n", {}, {},
+         "wait 200ms\ntype \"calc\"\nkey enter\nwait 200ms\ncapture window full.png\n"
+         "key enter\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: start refused pid=-11"));
+             EXPECT_TRUE(o.spawns().empty());
+             EXPECT_FALSE(o.hidden_before_close());
+             EXPECT_TRUE(o.run.has("full.png"));
          }},
         {"OpenAFileFromTheResults", {}, "", {}, {},
          "wait 200ms\ntype \"lentil\"\nwait 100ms\nkey enter\nwait 100ms\nclose\n",
@@ -244,10 +280,10 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_EQ(o.docs(), (Words{"/users/alex/documents/recipes/lentil-soup.txt"}));
              EXPECT_EQ(o.find("launcher: oeffne datei [/users/alex/documents/recipes/lentil-soup.txt] pid="),
                        o.find("launcher: oeffne datei"));
-             EXPECT_EQ(o.find("launcher: zugemacht"), -1);  // opening a file keeps the menu
+             EXPECT_FALSE(o.hidden_before_close());  // opening a file keeps the menu
          }},
         {"DownThenEnterOpensTheSecondRow", {"liste"}, "", {}, {},
-         "wait 200ms\ntype \"e\"\nwait 100ms\nkey down\nkey enter\nwait 100ms\nclose\n",
+         "wait 200ms\ntype \"e\"\nwait 100ms\nkey down\nwait 100ms\nkey enter\nwait 100ms\nclose\n",
          [](const Outcome& o) {
              EXPECT_TRUE(o.has("launcher: rect id=0 kind=1 x=8 y=8 w=424 h=24 "));
              EXPECT_EQ(o.count("launcher: rows "), 1);
@@ -387,6 +423,12 @@ TEST_P(E2e, Scenario) {
     ASSERT_FALSE(o.run.timed_out) << s.name;
     ASSERT_EQ(o.run.status, 0) << s.name << "\n" << o.run.err;
     s.check(o);
+    if (HasFailure()) {
+        // What the launcher wrote, to see why (the last lines only).
+        const std::size_t from = o.out.size() > 60 ? o.out.size() - 60 : 0;
+        for (std::size_t i = from; i < o.out.size(); ++i) std::fprintf(stderr, "| %s\n", o.out[i].c_str());
+        std::fprintf(stderr, "%s", o.run.err.c_str());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(StartMenu, E2e, testing::Range<std::size_t>(0, scenarios().size()),

@@ -592,6 +592,25 @@ TEST(RunFault, SearchRunsOnEveryChangeOfTheText) {
     EXPECT_EQ(q.count("launcher: suche [calc]"), 1u);
 }
 
+// Keys and Enter in one step: the text is in the field but not yet searched when the
+// step answers Enter. Enter acts on the text shown, not on the results of the text before
+// (from the home view it would do nothing at all, from a result view start a stale row).
+TEST(RunFault, EnterInTheSameStepAsTheKeysActsOnTheNewText) {
+    RunMenu m;
+    Step both = typed("calc");
+    both.result = 1;
+    m.run({"debug"}, {both, {}});
+    ASSERT_EQ(m.kernel().spawns().size(), 1u);
+    EXPECT_EQ(m.kernel().spawns()[0].path, "/apps/calc.bdl/start");
+
+    RunMenu r;
+    Step second = typed("calctask");  // "task" typed after "calc", then Enter
+    second.result = 1;
+    r.run({"liste", "debug"}, {typed("calc"), second, {}});
+    ASSERT_EQ(r.kernel().spawns().size(), 0u);  // "calctask" matches no app
+    EXPECT_TRUE(r.has("launcher: suche [calctask] treffer=0 apps=0   dateien=0 "));
+}
+
 TEST(Run, FocusLossAndOpeningOnFocus) {
     RunMenu m;
     const auto h = [] { return tkfake::state().handle; };
