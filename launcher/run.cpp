@@ -320,7 +320,7 @@ void pass(Run& run) noexcept {
     }
     replace_after_screen_change(t2, run);  // L
     open_on_focus(t, run);                 // M
-    sync_query(run);  // N
+    sync_query(run);                       // N
 }
 
 }  // namespace
@@ -491,6 +491,7 @@ void launcher_pass() noexcept {
 
 std::uint64_t launcher_run(const plat::ArgBlock* args) noexcept {
     if (launcher_startup(args) != 0) return 1;
-    for (std::uint64_t passes = 0; passes < RUN_MAX_PASSES && tk_running(); ++passes) launcher_pass();
+    for (std::uint64_t passes = 0; passes < RUN_MAX_PASSES && tk_running(); ++passes)
+        launcher_pass();
     return 0;
 }

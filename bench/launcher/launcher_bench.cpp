@@ -47,6 +47,8 @@ struct Menu {
         cfg.index_dir = "/";
         cfg.echo_stdout = false;
         cfg.log_cap = 0;
+        cfg.max_ms = 1ull << 50;  // no watchdog: the benchmark decides how long it runs
+        cfg.max_steps = 1ull << 50;
         k = &plat::sim::Kernel::install(cfg);
         k->on_present([this](plat::sim::Kernel&, plat::kword, int, int, int w, int h) {
             presented += static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4;
@@ -55,7 +57,8 @@ struct Menu {
         launcher_state_reset();
         static const char* self = "/apps/launcher.bdl/start";
         words = {1, reinterpret_cast<std::uint64_t>(self)};
-        if (launcher_startup(reinterpret_cast<const plat::ArgBlock*>(words.data())) != 0) std::abort();
+        if (launcher_startup(reinterpret_cast<const plat::ArgBlock*>(words.data())) != 0)
+            std::abort();
     }
 };
 
@@ -76,6 +79,7 @@ void BM_Keystroke(benchmark::State& state) {
         launcher_pass();  // the rebuild with the results, its frame
         ++keys;
     }
+    if (launcher_state().window_open == 0) state.SkipWithError("the window was hidden");
     state.counters["bytes_per_key"] =
         benchmark::Counter(static_cast<double>(m.presented) / static_cast<double>(keys));
     state.counters["presents_per_key"] =
@@ -85,3 +89,5 @@ void BM_Keystroke(benchmark::State& state) {
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -27,8 +27,10 @@ for _ in $(seq 1 "$runs"); do
 done
 rss=$(tail -1 "$work/rss")
 KELVRA_OUT="$work/out" KELVRA_TIME=real "$bin" >/dev/null 2>&1
-first=$(grep -m1 '"nr":2141' "$work/out/calls.jsonl" | sed 's/.*"t":\([0-9]*\).*/\1/')
+t0=$(head -1 "$work/out/calls.jsonl" | sed 's/.*"t":\([0-9]*\).*/\1/')
+t1=$(grep -m1 '"nr":2141' "$work/out/calls.jsonl" | sed 's/.*"t":\([0-9]*\).*/\1/')
+first=$((t1 - t0))
 median=$(printf '%s\n' "${walls[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
 echo "start menu start-up: process wall time median $((median / 1000)).$(((median % 1000) / 100)) ms over $runs runs (exec to exit after the first frame)"
 echo "start menu peak memory: $((rss / 1024)).$(((rss % 1024) * 10 / 1024)) MiB"
-echo "start menu first present: ${first:-?} ms after the kernel started (real-time run)"
+echo "start menu first present: ${first} ms after the program's first kernel call (real-time run, ms resolution)"

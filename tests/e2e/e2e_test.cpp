@@ -145,10 +145,10 @@ struct Outcome {
 
 struct Scenario {
     const char* name;
-    Words args;        // after the program's path; "debug" is added
-    std::string sim;   // machine lines added to the base machine
+    Words args;       // after the program's path; "debug" is added
+    std::string sim;  // machine lines added to the base machine
     std::vector<std::pair<std::string, std::string>> files;  // written into the root
-    Words removed;     // removed from the root
+    Words removed;                                           // removed from the root
     std::string script;
     std::function<void(const Outcome&)> check;
 };
@@ -182,7 +182,11 @@ Outcome play(const Scenario& s, ktest::TempDir& dir) {
 
 const std::vector<Scenario>& scenarios() {
     static const std::vector<Scenario> all = {
-        {"TileViewAtStartUp", {}, "", {{"/etc/uitrace", ""}}, {},
+        {"TileViewAtStartUp",
+         {},
+         "",
+         {{"/etc/uitrace", ""}},
+         {},
          "wait 200ms\ncapture window tiles.png\nclose\n",
          [](const Outcome& o) {
              EXPECT_TRUE(o.has("launcher: apps=16"));
@@ -200,7 +204,11 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_EQ(w, 640u);
              EXPECT_EQ(h, 644u);
          }},
-        {"TypeThenEnterStartsTheFirstApp", {}, "", {}, {},
+        {"TypeThenEnterStartsTheFirstApp",
+         {},
+         "",
+         {},
+         {},
          "wait 200ms\ntype \"calc\"\nwait 100ms\nkey enter\nwait 200ms\nclose\n",
          [](const Outcome& o) {
              const int s = o.find("launcher: suche [calc] ");
@@ -217,7 +225,11 @@ const std::vector<Scenario>& scenarios() {
              ASSERT_FALSE(o.hidden().empty());
              EXPECT_EQ(o.hidden().back(), 1);
          }},
-        {"NetworkViewAndElevation", {}, "", {}, {},
+        {"NetworkViewAndElevation",
+         {},
+         "",
+         {},
+         {},
          "wait 200ms\ntype \"browser\"\nkey enter\nwait 100ms\nactive launcher\nwait 100ms\n"
          "type \"task\"\nkey enter\nwait 100ms\nclose\n",
          [](const Outcome& o) {
@@ -232,7 +244,11 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_EQ(sp[1].argv, (Words{"/bin/elevate", "/apps/taskmgr.bdl/start"}));
              EXPECT_TRUE(sp[1].elevated);
          }},
-        {"RootStartsToolsDirectly", {}, "uid=0\n", {}, {},
+        {"RootStartsToolsDirectly",
+         {},
+         "uid=0\n",
+         {},
+         {},
          "wait 200ms\ntype \"task\"\nkey enter\nwait 100ms\nclose\n",
          [](const Outcome& o) {
              const auto sp = o.spawns();
@@ -240,7 +256,11 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_EQ(sp[0].path, "/apps/taskmgr.bdl/start");
              EXPECT_FALSE(sp[0].elevated);
          }},
-        {"RefusedStartShowsTheFailureBox", {}, "spawn=run\n", {}, {},
+        {"RefusedStartShowsTheFailureBox",
+         {},
+         "spawn=run\n",
+         {},
+         {},
          "wait 200ms\ntype \"calc\"\nkey enter\nwait 200ms\ncapture window dialog.png\nclose\n",
          [](const Outcome& o) {
              // The bundle's start file is no program: the start is refused, the launcher
@@ -250,7 +270,11 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_FALSE(o.hidden_before_close());
              EXPECT_TRUE(o.run.has("dialog.png"));
          }},
-        {"OlderStartCall", {}, "fail_call=1005 -38\n", {}, {},
+        {"OlderStartCall",
+         {},
+         "fail_call=1005 -38\n",
+         {},
+         {},
          "wait 200ms\ntype \"calc\"\nkey enter\nwait 100ms\nactive launcher\nwait 100ms\n"
          "type \"task\"\nkey enter\nwait 100ms\nclose\n",
          [](const Outcome& o) {
@@ -264,7 +288,11 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_FALSE(sp[1].elevated);
              EXPECT_GT(sp[1].result, 0);
          }},
-        {"NoRoomForAnotherProgram", {}, "fail_call=1005 -11\n", {}, {},
+        {"NoRoomForAnotherProgram",
+         {},
+         "fail_call=1005 -11\n",
+         {},
+         {},
          "wait 200ms\ntype \"calc\"\nkey enter\nwait 200ms\ncapture window full.png\n"
          "key enter\nwait 100ms\nclose\n",
          [](const Outcome& o) {
@@ -273,16 +301,27 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_FALSE(o.hidden_before_close());
              EXPECT_TRUE(o.run.has("full.png"));
          }},
-        {"OpenAFileFromTheResults", {}, "", {}, {},
+        {"OpenAFileFromTheResults",
+         {},
+         "",
+         {},
+         {},
          "wait 200ms\ntype \"lentil\"\nwait 100ms\nkey enter\nwait 100ms\nclose\n",
          [](const Outcome& o) {
-             EXPECT_TRUE(o.has("launcher: datei i=0 name=[/users/alex/documents/recipes/lentil-soup.txt]"));
+             EXPECT_TRUE(
+                 o.has("launcher: datei i=0 name=[/users/alex/documents/recipes/lentil-soup.txt]"));
              EXPECT_EQ(o.docs(), (Words{"/users/alex/documents/recipes/lentil-soup.txt"}));
-             EXPECT_EQ(o.find("launcher: oeffne datei [/users/alex/documents/recipes/lentil-soup.txt] pid="),
-                       o.find("launcher: oeffne datei"));
+             EXPECT_EQ(
+                 o.find(
+                     "launcher: oeffne datei [/users/alex/documents/recipes/lentil-soup.txt] pid="),
+                 o.find("launcher: oeffne datei"));
              EXPECT_FALSE(o.hidden_before_close());  // opening a file keeps the menu
          }},
-        {"DownThenEnterOpensTheSecondRow", {"liste"}, "", {}, {},
+        {"DownThenEnterOpensTheSecondRow",
+         {"liste"},
+         "",
+         {},
+         {},
          "wait 200ms\ntype \"e\"\nwait 100ms\nkey down\nwait 100ms\nkey enter\nwait 100ms\nclose\n",
          [](const Outcome& o) {
              EXPECT_TRUE(o.has("launcher: rect id=0 kind=1 x=8 y=8 w=424 h=24 "));
@@ -297,7 +336,11 @@ const std::vector<Scenario>& scenarios() {
              ASSERT_EQ(sp.size(), 1u);
              EXPECT_EQ(sp[0].argv.back(), exec.substr(0, exec.size() - 1));
          }},
-        {"ClickATileAndARecommendation", {}, "", {}, {},
+        {"ClickATileAndARecommendation",
+         {},
+         "",
+         {},
+         {},
          "wait 200ms\n" + tile_click(1) + "wait 100ms\nactive launcher\nwait 100ms\n" +
              "click 170 520\nwait 100ms\nclose\n",
          [](const Outcome& o) {
@@ -307,14 +350,22 @@ const std::vector<Scenario>& scenarios() {
              // The browser now leads the recommendations.
              EXPECT_TRUE(o.has("launcher: rec k=0  name=[Browser]"));
          }},
-        {"AllAppsAndBack", {}, "", {}, {},
+        {"AllAppsAndBack",
+         {},
+         "",
+         {},
+         {},
          "wait 200ms\nclick 565 84\nwait 100ms\nclick 575 84\nwait 100ms\nclose\n",
          [](const Outcome& o) {
              EXPECT_TRUE(o.has("launcher: kacheln home=0  pin=9  rec=6 "));
              EXPECT_GE(o.find("launcher: rect id=6 kind=2 "), 0);
              EXPECT_GT(o.find("launcher: kacheln home=1 ", o.find("launcher: kacheln home=0 ")), 0);
          }},
-        {"ContextMenuUnpin", {}, "", {}, {},
+        {"ContextMenuUnpin",
+         {},
+         "",
+         {},
+         {},
          "wait 200ms\n" + tile_click(0, true) + "wait 100ms\ncapture window context.png\n" +
              "key down\nkey enter\nwait 100ms\nclose\n",
          [](const Outcome& o) {
@@ -326,7 +377,11 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_TRUE(o.has("launcher: kacheln home=1  pin=8  rec=6 "));
              EXPECT_TRUE(o.run.has("context.png"));
          }},
-        {"ContextMenuPinToTaskbarAndACommand", {}, "", {}, {},
+        {"ContextMenuPinToTaskbarAndACommand",
+         {},
+         "",
+         {},
+         {},
          "wait 200ms\n" + tile_click(3, true) +
              "wait 100ms\nkey down\nkey down\nkey enter\nwait 100ms\n" + tile_click(3, true) +
              "wait 100ms\nkey down\nkey down\nkey down\nkey enter\nwait 100ms\nclose\n",
@@ -339,7 +394,11 @@ const std::vector<Scenario>& scenarios() {
              ASSERT_EQ(sp.size(), 1u);
              EXPECT_EQ(sp[0].argv.back(), "/apps/terminal.bdl/start");  // "Open a terminal"
          }},
-        {"ShutDownConfirmed", {}, "", {}, {},
+        {"ShutDownConfirmed",
+         {},
+         "",
+         {},
+         {},
          "wait 200ms\nclick " + std::to_string(POWER_X) + " " + std::to_string(POWER_Y) +
              "\nwait 100ms\ncapture window power.png\nkey enter\nwait 100ms\n"
              "capture window confirm.png\nkey tab\nkey enter\nwait 1s\nclose\n",
@@ -352,7 +411,11 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_EQ(o.file("/run/svc.cmd"), "shutdown\n");
              EXPECT_EQ(o.power(), (Words{"sync", "poweroff"}));
          }},
-        {"RestartCancelled", {}, "", {}, {},
+        {"RestartCancelled",
+         {},
+         "",
+         {},
+         {},
          "wait 200ms\npowerkey\nwait 100ms\nkey down\nkey enter\nwait 100ms\nkey enter\n"
          "wait 100ms\nclose\n",
          [](const Outcome& o) {
@@ -362,7 +425,11 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_TRUE(o.power().empty());
              EXPECT_EQ(o.file("/run/svc.cmd"), "<missing>");
          }},
-        {"StandbyMessage", {}, "", {}, {},
+        {"StandbyMessage",
+         {},
+         "",
+         {},
+         {},
          "wait 200ms\nstandby 3\npowerkey\nwait 100ms\nkey down\nkey down\nkey down\nkey enter\n"
          "wait 500ms\ncapture window standby.png\nclose\n",
          [](const Outcome& o) {
@@ -370,7 +437,11 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_EQ(o.power(), (Words{"standby"}));
              EXPECT_TRUE(o.run.has("standby.png"));
          }},
-        {"EscapeAndFocus", {}, "", {}, {},
+        {"EscapeAndFocus",
+         {},
+         "",
+         {},
+         {},
          "wait 200ms\ntype \"ca\"\nkey esc\nwait 100ms\nactive launcher\nwait 200ms\n"
          "active none\nwait 1s\nclose\n",
          [](const Outcome& o) {
@@ -382,7 +453,11 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_EQ(o.count("launcher: zugemacht"), 2);
              EXPECT_EQ(o.hidden(), (std::vector<int>{1, 1}));
          }},
-        {"HiddenStartThenThePowerKey", {"versteckt"}, "", {}, {},
+        {"HiddenStartThenThePowerKey",
+         {"versteckt"},
+         "",
+         {},
+         {},
          "wait 200ms\npowerkey\nwait 100ms\nclose\n",
          [](const Outcome& o) {
              EXPECT_TRUE(o.has("launcher: versteckt"));
@@ -390,13 +465,18 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_TRUE(o.has("launcher: energie auf"));
              EXPECT_EQ(o.hidden(), (std::vector<int>{1, 0}));
          }},
-        {"SecondHead", {"--head", "1"},
-         "screen=2560x800@1\nheads=0,0,1280,800 1280,0,1280,800\n", {}, {},
+        {"SecondHead",
+         {"--head", "1"},
+         "screen=2560x800@1\nheads=0,0,1280,800 1280,0,1280,800\n",
+         {},
+         {},
          "wait 200ms\nclose\n",
-         [](const Outcome& o) {
-             EXPECT_TRUE(o.has("launcher: geom x=1600 y=108 w=640 h=644 "));
-         }},
-        {"PresetWordNoIndexNoKeys", {"rechner", "noidx", "nokeys"}, "", {}, {},
+         [](const Outcome& o) { EXPECT_TRUE(o.has("launcher: geom x=1600 y=108 w=640 h=644 ")); }},
+        {"PresetWordNoIndexNoKeys",
+         {"rechner", "noidx", "nokeys"},
+         "",
+         {},
+         {},
          "wait 200ms\nclose\n",
          [](const Outcome& o) {
              EXPECT_TRUE(o.has("launcher: vorgabe [rechner]"));
@@ -404,7 +484,11 @@ const std::vector<Scenario>& scenarios() {
              // Without the bundles' keywords "rechner" finds nothing.
              EXPECT_TRUE(o.has("launcher: suche [rechner] treffer=0 apps=0   dateien=0 "));
          }},
-        {"ListStyleFromTheSettingsFile", {}, "", {{"/etc/startmenu.conf", "style=list\n"}}, {},
+        {"ListStyleFromTheSettingsFile",
+         {},
+         "",
+         {{"/etc/startmenu.conf", "style=list\n"}},
+         {},
          "wait 200ms\ntype \"mail\"\nwait 100ms\ncapture window list.png\nclose\n",
          [](const Outcome& o) {
              EXPECT_TRUE(o.has("launcher: geom x=420 y=300 w=440 h=452 "));
@@ -426,7 +510,8 @@ TEST_P(E2e, Scenario) {
     if (HasFailure()) {
         // What the launcher wrote, to see why (the last lines only).
         const std::size_t from = o.out.size() > 60 ? o.out.size() - 60 : 0;
-        for (std::size_t i = from; i < o.out.size(); ++i) std::fprintf(stderr, "| %s\n", o.out[i].c_str());
+        for (std::size_t i = from; i < o.out.size(); ++i)
+            std::fprintf(stderr, "| %s\n", o.out[i].c_str());
         std::fprintf(stderr, "%s", o.run.err.c_str());
     }
 }
