@@ -54,13 +54,10 @@ std::uint64_t tk_table_icon_x(std::uint64_t id);
 std::uint64_t tk_table_icon_y(std::uint64_t id, std::uint64_t row);
 
 // Drawing for paint callbacks (device pixels).
-void tk_draw_icon(std::uint64_t handle, std::int64_t x, std::int64_t y, std::uint64_t size,
-                  const char* letter);
-void tk_draw_text_role(std::int64_t x, std::int64_t baseline, std::int64_t clip_w, const char* text,
-                       std::uint64_t size, bool bold, std::uint64_t colour);
-void tk_fill_rrect_role(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                        std::int64_t r, std::uint64_t colour);
-void tk_stroke_rrect_role(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                          std::int64_t r, std::uint64_t colour);
-std::uint64_t tk_theme_rgb(std::uint64_t index);
+void tk_draw_icon(std::uint64_t icon, double x, double y, double size, const char* letter);
+void tk_draw_text_role(double x, double baseline, double width, const char* text,
+                       std::uint64_t size, bool bold, std::uint64_t index);
+void tk_fill_rrect_role(double x, double y, double w, double h, double r, std::uint64_t index);
+void tk_stroke_rrect_role(double x, double y, double w, double h, double r, std::uint64_t index);
+std::uint32_t tk_theme_rgb(std::uint64_t role);
 std::uint64_t tk_text_width(const char* text, std::uint64_t size);

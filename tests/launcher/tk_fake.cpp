@@ -410,35 +410,44 @@ std::uint64_t tk_dialog_take_result() {
     return r;
 }
 
-void tk_draw_icon(std::uint64_t handle, std::int64_t x, std::int64_t y, std::uint64_t size,
-                  const char* letter) {
+void tk_draw_icon(std::uint64_t handle, double xd, double yd, double sized, const char* letter) {
+    const auto x = static_cast<std::int64_t>(xd), y = static_cast<std::int64_t>(yd);
+    const auto size = static_cast<std::uint64_t>(sized);
     char h[32];
     std::snprintf(h, sizeof h, "%llx", static_cast<unsigned long long>(handle));
     g.draws.push_back("icon " + std::string(h) + " " + tkfake::num(x) + " " + tkfake::num(y) + " " +
                       tkfake::num(static_cast<std::int64_t>(size)) + " [" +
                       (letter != nullptr ? letter : "") + "]");
 }
-void tk_draw_text_role(std::int64_t x, std::int64_t baseline, std::int64_t clip_w, const char* text,
-                       std::uint64_t size, bool bold, std::uint64_t colour) {
+void tk_draw_text_role(double xd, double based, double clipd, const char* text, std::uint64_t size,
+                       bool bold, std::uint64_t colour) {
+    const auto x = static_cast<std::int64_t>(xd), baseline = static_cast<std::int64_t>(based),
+               clip_w = static_cast<std::int64_t>(clipd);
     g.draws.push_back("text " + tkfake::num(x) + " " + tkfake::num(baseline) + " " +
                       tkfake::num(clip_w) + " " + tkfake::num(static_cast<std::int64_t>(size)) +
                       (bold ? " bold " : " regular ") +
                       tkfake::num(static_cast<std::int64_t>(colour)) + " [" + text + "]");
 }
-void tk_fill_rrect_role(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                        std::int64_t r, std::uint64_t colour) {
+void tk_fill_rrect_role(double xd, double yd, double wd, double hd, double rd,
+                        std::uint64_t colour) {
+    const auto x = static_cast<std::int64_t>(xd), y = static_cast<std::int64_t>(yd),
+               w = static_cast<std::int64_t>(wd), h = static_cast<std::int64_t>(hd),
+               r = static_cast<std::int64_t>(rd);
     g.draws.push_back("fill " + tkfake::num(x) + " " + tkfake::num(y) + " " + tkfake::num(w) + " " +
                       tkfake::num(h) + " " + tkfake::num(r) + " " +
                       tkfake::num(static_cast<std::int64_t>(colour)));
 }
-void tk_stroke_rrect_role(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                          std::int64_t r, std::uint64_t colour) {
+void tk_stroke_rrect_role(double xd, double yd, double wd, double hd, double rd,
+                          std::uint64_t colour) {
+    const auto x = static_cast<std::int64_t>(xd), y = static_cast<std::int64_t>(yd),
+               w = static_cast<std::int64_t>(wd), h = static_cast<std::int64_t>(hd),
+               r = static_cast<std::int64_t>(rd);
     g.draws.push_back("stroke " + tkfake::num(x) + " " + tkfake::num(y) + " " + tkfake::num(w) +
                       " " + tkfake::num(h) + " " + tkfake::num(r) + " " +
                       tkfake::num(static_cast<std::int64_t>(colour)));
 }
-std::uint64_t tk_theme_rgb(std::uint64_t index) {
-    return 0x101010 * index + 1;
+std::uint32_t tk_theme_rgb(std::uint64_t index) {
+    return static_cast<std::uint32_t>(0x101010 * index + 1);
 }
 std::uint64_t tk_text_width(const char* text, std::uint64_t size) {
     std::uint64_t n = 0;
