@@ -41,37 +41,35 @@ std::int64_t clip(std::int64_t w) noexcept {
 }
 
 void cell_thunk(std::uint64_t arg, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                std::uint64_t state, TkAppPaintFn*) {
+                std::uint64_t state, TkAppPaint*) {
     launcher_paint_cell(arg, x, y, w, h, state);
 }
-void pinned_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                  TkCustomPaintFn*) {
+void pinned_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, TkCustomPaint*) {
     launcher_paint_pinned_head(x, y, w, h);
 }
 void recommend_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                     TkCustomPaintFn*) {
+                     TkCustomPaint*) {
     launcher_paint_recommend_head(x, y, w, h);
 }
-void results_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
-                   TkCustomPaintFn*) {
+void results_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, TkCustomPaint*) {
     launcher_paint_results_head(x, y, w, h);
 }
-void norec_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, TkCustomPaintFn*) {
+void norec_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, TkCustomPaint*) {
     launcher_paint_norec(x, y, w, h);
 }
-void user_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, TkCustomPaintFn*) {
+void user_thunk(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, TkCustomPaint*) {
     launcher_paint_user(x, y, w, h);
 }
 void build_thunk(TkBuildFn*) {
     launcher_ui_build();
 }
 
-TkAppPaintFn CELL{cell_thunk};
-TkCustomPaintFn PINNED_HEAD{pinned_thunk};
-TkCustomPaintFn RECOMMEND_HEAD{recommend_thunk};
-TkCustomPaintFn RESULTS_HEAD{results_thunk};
-TkCustomPaintFn NOREC{norec_thunk};
-TkCustomPaintFn USER{user_thunk};
+TkAppPaint CELL{cell_thunk};
+TkCustomPaint PINNED_HEAD{pinned_thunk};
+TkCustomPaint RECOMMEND_HEAD{recommend_thunk};
+TkCustomPaint RESULTS_HEAD{results_thunk};
+TkCustomPaint NOREC{norec_thunk};
+TkCustomPaint USER{user_thunk};
 
 void result_list(std::int64_t root, std::uint64_t w, std::uint64_t h) noexcept {
     LauncherState& st = launcher_state();

@@ -262,7 +262,7 @@ std::int64_t tk_icon_button(std::int64_t parent, std::uint32_t code_point, const
     return i;
 }
 std::int64_t tk_app_button(std::int64_t parent, std::uint64_t id, const char* text, std::uint64_t w,
-                           std::uint64_t h, std::uint64_t arg, TkAppPaintFn* paint) {
+                           std::uint64_t h, std::uint64_t arg, TkAppPaint* paint) {
     const std::int64_t i = child(parent, "app", id, text);
     g.nodes[static_cast<std::size_t>(i)].w = w;
     g.nodes[static_cast<std::size_t>(i)].h = h;
@@ -272,13 +272,13 @@ std::int64_t tk_app_button(std::int64_t parent, std::uint64_t id, const char* te
 }
 std::int64_t tk_tile_button(std::int64_t parent, std::uint64_t id, const char* text,
                             std::uint64_t w, std::uint64_t h, std::uint64_t arg,
-                            TkAppPaintFn* paint) {
+                            TkAppPaint* paint) {
     const std::int64_t i = tk_app_button(parent, id, text, w, h, arg, paint);
     g.nodes[static_cast<std::size_t>(i)].kind = "tile";
     return i;
 }
 std::int64_t tk_custom(std::int64_t parent, std::uint64_t id, std::uint64_t w, std::uint64_t h,
-                       TkCustomPaintFn* paint) {
+                       TkCustomPaint* paint) {
     const std::int64_t i = child(parent, "custom", id);
     g.nodes[static_cast<std::size_t>(i)].w = w;
     g.nodes[static_cast<std::size_t>(i)].h = h;

@@ -27,8 +27,8 @@ struct Node {
     std::string text;
     std::uint64_t arg = 0;  // paint index, icon code point, or table columns
     std::uint64_t gap = 8, padding = 0, grow = 0;
-    TkAppPaintFn* paint = nullptr;
-    TkCustomPaintFn* custom = nullptr;
+    TkAppPaint* paint = nullptr;
+    TkCustomPaint* custom = nullptr;
 };
 
 struct Rect {
