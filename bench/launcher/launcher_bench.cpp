@@ -62,8 +62,12 @@ struct Menu {
     }
 };
 
+// state.range(0): 0 alternates between the tile view and a result list ("" and "n");
+// 1 types within a result list ("n" and "no").
 void BM_Keystroke(benchmark::State& state) {
     static Menu m;  // one launcher per process: its tables are the process's
+    const bool within = state.range(0) == 1;
+    if (within) m.k->key_bytes(0, "n");
     launcher_pass();
     launcher_pass();
     m.presented = 0;
@@ -71,7 +75,7 @@ void BM_Keystroke(benchmark::State& state) {
     std::uint64_t keys = 0;
     for (auto _ : state) {
         if (keys % 2 == 0) {
-            m.k->key_bytes(0, "n");
+            m.k->key_bytes(0, within ? "o" : "n");
         } else {
             m.k->key(0, plat::sim::Key::Bs);
         }
@@ -80,13 +84,23 @@ void BM_Keystroke(benchmark::State& state) {
         ++keys;
     }
     if (launcher_state().window_open == 0) state.SkipWithError("the window was hidden");
+    if (keys % 2 == 1) {  // back to where the next case starts
+        m.k->key(0, plat::sim::Key::Bs);
+        launcher_pass();
+        launcher_pass();
+    }
+    if (within) {
+        m.k->key(0, plat::sim::Key::Bs);
+        launcher_pass();
+        launcher_pass();
+    }
     state.counters["bytes_per_key"] =
         benchmark::Counter(static_cast<double>(m.presented) / static_cast<double>(keys));
     state.counters["presents_per_key"] =
         benchmark::Counter(static_cast<double>(m.presents) / static_cast<double>(keys));
     state.counters["index"] = benchmark::Counter(static_cast<double>(launcher_state().file_count));
 }
-BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
