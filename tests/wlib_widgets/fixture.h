@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct Look {
 };
 inline std::string look_name(const Look& l) {
     return std::string(l.dark ? "dark" : "light") + "_x" + std::to_string(l.scale);
+}
+inline void PrintTo(const Look& l, std::ostream* os) {
+    *os << look_name(l);
 }
 
 class WidgetTest : public WlibTest {
