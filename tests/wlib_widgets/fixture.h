@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct Look {
 };
 inline std::string look_name(const Look& l) {
     return std::string(l.dark ? "dark" : "light") + "_x" + std::to_string(l.scale);
+}
+inline void PrintTo(const Look& l, std::ostream* os) {
+    *os << look_name(l);
 }
 
 class WidgetTest : public WlibTest {
@@ -70,12 +74,15 @@ class WidgetTest : public WlibTest {
     static void shape(const std::string& text) {
         theme_conf_parse(text.data(), text.size(), THEME_FILE_SHAPE);
     }
-    // A widget without a layout box at (x, y) with size w x h.
+    // A widget without a layout box at (x, y) with size w x h. It does not take the focus
+    // (tests focus widgets themselves).
     static std::uint64_t widget(std::uint64_t kind, std::uint64_t x, std::uint64_t y,
                                 std::uint64_t w, std::uint64_t h, const void* text = nullptr,
                                 bool focusable = false) {
         wlib_box_end();
+        const std::uint64_t focus = wlib_focus_raw();
         const std::uint64_t wd = wlib_wd_alloc(kind, text, w, h, focusable);
+        wlib_focus_raw_set(focus);
         wlib_wd_set(wd, WD_X, x);
         wlib_wd_set(wd, WD_Y, y);
         wlib_wd_set(wd, WD_W, w);
