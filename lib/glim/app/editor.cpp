@@ -52,11 +52,13 @@ View g_views[EDITOR_VIEWS];
 u8* g_clip = nullptr;
 
 // Small line buffers: one free list per 64-byte size class (linked through each free
-// buffer's first word) over chunks from the page allocator, which are kept.
+// buffer's first word) over chunks from the page allocator, which are kept until the
+// state is reset. Each chunk's first LINE_STEP bytes link it to the previous chunk.
 struct Pool {
     u8* free_head[SMALL_CLASSES];
     u8* bump;
     u64 left;
+    u8* chunks;
 };
 Pool g_pool;
 
@@ -71,8 +73,10 @@ u8* pool_alloc(u64 cap) {
     if (g_pool.left < cap) {
         auto* chunk = static_cast<u8*>(plat::page_alloc(CHUNK));
         if (chunk == nullptr) return nullptr;
-        g_pool.bump = chunk;
-        g_pool.left = CHUNK;
+        std::memcpy(chunk, &g_pool.chunks, sizeof(u8*));
+        g_pool.chunks = chunk;
+        g_pool.bump = chunk + LINE_STEP;
+        g_pool.left = CHUNK - LINE_STEP;
     }
     u8* p = g_pool.bump;
     g_pool.bump += cap;
@@ -984,4 +988,12 @@ void editor_reset_state() {
         }
         for (u64& w : v.w) w = 0;
     }
+    while (g_pool.chunks != nullptr) {
+        u8* chunk = g_pool.chunks;
+        std::memcpy(&g_pool.chunks, chunk, sizeof(u8*));
+        plat::page_free(chunk, CHUNK);
+    }
+    g_pool = Pool{};
+    if (g_clip != nullptr) plat::page_free(g_clip, EDITOR_CLIP);
+    g_clip = nullptr;
 }

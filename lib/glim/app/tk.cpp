@@ -6,10 +6,12 @@
 #include <type_traits>
 
 #include "lib/glim/app/a11y.h"
+#include "lib/glim/app/editor.h"
 #include "lib/glim/app/glimapp.h"
 #include "lib/glim/app/tk_build.h"
 #include "lib/glim/app/tk_custom.h"
 #include "lib/glim/app/tk_field.h"
+#include "lib/glim/app/tk_image_view.h"
 #include "lib/glim/app/tk_peers.h"
 #include "lib/wlib/display.h"
 #include "lib/wlib/widgets/wlib_widgets.h"
@@ -268,6 +270,8 @@ void tk_reset_process_state() {
     tk_build_reset_state();
     tk_field_reset_state();
     tk_custom_reset_state();
+    editor_reset_state();
+    tk_image_view_reset_state();
     a11y_reset_state();
     glimapp_reset_state();
 }

@@ -252,3 +252,9 @@ void tk_paint_image_view(u64, UiContext* ctx, UiNode* node) {
     shape_stroke_rrect(p, tk_palette_word(UI_PAL_BORDER), d(r.x), d(r.y), d(r.w), d(r.h), radius,
                        1);
 }
+
+void tk_image_view_reset_state() {
+    if (g_turned != nullptr) plat::page_free(g_turned, g_turned_cap);
+    g_turned = nullptr;
+    g_turned_cap = 0;
+}

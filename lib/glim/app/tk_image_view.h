@@ -27,3 +27,6 @@ bool tk_image_view_size(std::int64_t slot, std::uint64_t* dw, std::uint64_t* dh)
 // has no picture or no node.
 bool tk_image_view_point(std::int64_t slot, std::int64_t x, std::int64_t y, std::uint64_t* u,
                          std::uint64_t* v);
+
+// Releases the buffer of turned pictures (in-process tests only).
+void tk_image_view_reset_state();
