@@ -299,6 +299,43 @@ TEST_F(TableOptTest, CompactTextUsesItsOwnBaselineExceptForTallRows) {
     EXPECT_FALSE(tk_table_compact(slot()));
 }
 
+TEST_F(TableOptTest, CompactTextRightAlignsTheColumnsOfTheMask) {
+    start_table(4);
+    if (!have_fonts_) GTEST_SKIP() << "DejaVu fonts not installed";
+    t().compact = 1;
+    const Box b = widget_box(LIST);
+    const i64 c1 = static_cast<i64>(b.x) + static_cast<i64>(tk_table_column_w(slot(), 0));
+    const i64 c1_end = c1 + static_cast<i64>(tk_table_column_w(slot(), 1));
+    const i64 y0 = static_cast<i64>(tk_table_row_y(LIST, 2)), y1 = y0 + 28;
+    // The ink of row 2's second cell ("x"): its leftmost and rightmost columns.
+    const auto ink = [&] {
+        const plat::sim::Image img = k().surface(handle());
+        const std::uint32_t bg =
+            img.at(static_cast<std::uint32_t>(c1 + 2), static_cast<std::uint32_t>(y0 + 2)) &
+            0xFFFFFFu;
+        i64 lo = -1, hi = -1;
+        for (i64 x = c1 + 1; x < c1_end - 1; ++x)
+            for (i64 y = y0 + 4; y < y1 - 4; ++y)
+                if ((img.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) &
+                     0xFFFFFFu) != bg) {
+                    if (lo < 0) lo = x;
+                    hi = x;
+                }
+        return std::make_pair(lo - c1, hi - c1);
+    };
+    rebuild();
+    const auto left = ink();
+    EXPECT_GE(left.first, 10);
+    EXPECT_LT(left.second, 30);
+    t().right_columns = 2;
+    rebuild();
+    const auto right = ink();
+    const i64 cw = c1_end - c1;
+    EXPECT_GT(right.first, cw / 2);
+    EXPECT_LE(right.second, cw - 14);
+    EXPECT_GT(right.second, cw - 24);
+}
+
 TEST_F(TableOptTest, DragSelectMarksFromTheAnchorAndScrollsAtTheEdge) {
     start_table(20);
     t().multi_select = 1;
