@@ -98,7 +98,7 @@ class EditorsTest : public ExtraTest {
         k().key(handle(), kk);
         settle();
     }
-    // One key code straight to the focused widget's route (no decoder involved).
+    // Builds the scene again and lets the frames settle.
     void rebuild() {
         tk_request_rebuild();
         settle();
