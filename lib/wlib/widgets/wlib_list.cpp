@@ -167,9 +167,9 @@ u64 wlib_table_icon_w(u64 wd) {
 u64 wlib_table_column_at(u64 wd, u64 x) {
     const u64 m = word(wd, WD_K11);
     u64 cx = word(wd, WD_X) + 6;
+    // The icon column lies inside the first column's width, as the painter draws it.
     for (u64 i = 0; i < m && i < 4096; ++i) {
-        u64 right = cx + wlib_table_column_width(wd, i);
-        if (i == 0) right += wlib_table_icon_w(wd);
+        const u64 right = cx + wlib_table_column_width(wd, i);
         if (x < right) return i;
         cx = right;
     }
