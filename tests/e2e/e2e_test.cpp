@@ -203,6 +203,20 @@ const std::vector<Scenario>& scenarios() {
              ASSERT_TRUE(ktest::png_read(o.run.out_dir + "/tiles.png", &w, &h, &px));
              EXPECT_EQ(w, 640u);
              EXPECT_EQ(h, 644u);
+             // The power button shows the icon font's power symbol (an 18 px glyph in the
+             // 44 px button centred at POWER_X, POWER_Y): the bar through the ring's gap,
+             // the ring's left side and bottom, the hole between them, and nothing beside
+             // the bar in the gap.
+             const auto dark = [&](int x, int y) {
+                 const std::uint32_t c = px[static_cast<std::size_t>(y) * w + x];
+                 return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 3 * 90;
+             };
+             EXPECT_TRUE(dark(POWER_X, POWER_Y - 5));
+             EXPECT_TRUE(dark(POWER_X - 7, POWER_Y));
+             EXPECT_TRUE(dark(POWER_X, POWER_Y + 6));
+             EXPECT_FALSE(dark(POWER_X - 4, POWER_Y));
+             EXPECT_FALSE(dark(POWER_X - 3, POWER_Y - 7));
+             EXPECT_FALSE(dark(POWER_X + 3, POWER_Y - 7));
          }},
         {"TypeThenEnterStartsTheFirstApp",
          {},
