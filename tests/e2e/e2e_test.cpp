@@ -153,7 +153,7 @@ struct Scenario {
     std::function<void(const Outcome&)> check;
 };
 
-const char BASE_SIM[] = "screen=1280x800@1\nuid=1000\nindex_dir=/\npid=4711\nmax_ms=60000\n";
+const char BASE_SIM[] = "screen=1280x800@1\nuid=1000\nindex_dir=/users\npid=4711\nmax_ms=60000\n";
 
 Outcome play(const Scenario& s, ktest::TempDir& dir) {
     const std::string root = dir.path() + "/root";
@@ -330,6 +330,20 @@ const std::vector<Scenario>& scenarios() {
                      "launcher: oeffne datei [/users/alex/documents/recipes/lentil-soup.txt] pid="),
                  o.find("launcher: oeffne datei"));
              EXPECT_FALSE(o.hidden_before_close());  // opening a file keeps the menu
+         }},
+        {"FileResultsCarryTheirRealPaths",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\ntype \"note\"\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             // The index holds /users (its folder first) and everything below it.
+             EXPECT_GE(o.find("launcher: index n=25 "), 0);
+             // Two apps, then the one file, at its place under /users (no bundle folder).
+             EXPECT_TRUE(o.has("launcher: suche [note] treffer=3 apps=2   dateien=1 "));
+             EXPECT_TRUE(o.has("launcher: datei i=2 name=[/users/alex/documents/notes.txt]"));
+             EXPECT_EQ(o.count("launcher: datei "), 1);
          }},
         {"DownThenEnterOpensTheSecondRow",
          {"liste"},
