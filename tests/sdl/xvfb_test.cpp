@@ -40,6 +40,9 @@ constexpr std::uint32_t DESKTOP = 0x002E3A48, TASKBAR = 0x00191D23;
 constexpr std::uint32_t START_BG = 0x002B3340, START_MARK = 0x004CC2FF;
 constexpr std::uint32_t SCREEN_W = 1280, SCREEN_H = 800;
 constexpr std::uint32_t TASKBAR_UNITS = 30, SCALE = 2, TASKBAR_PX = TASKBAR_UNITS * SCALE;
+constexpr char NO_SCREENSHOT[] =
+    "neither xwd (Debian package x11-apps) nor ImageMagick's import (imagemagick) is "
+    "installed: no screenshot can be taken";
 
 std::uint64_t now_ms() {
     timespec ts{};
@@ -270,10 +273,6 @@ class SdlWindow : public ::testing::Test {
             GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the SDL front-end "
                             "is not tested on a real X server";
         }
-        if (which("xwd").empty() && which("import").empty()) {
-            GTEST_SKIP() << "neither xwd (Debian package x11-apps) nor ImageMagick's import "
-                            "(imagemagick) is installed: no screenshot can be taken";
-        }
         // The server picks a free display itself and writes its number to the pipe.
         int fds[2];
         ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
@@ -346,6 +345,7 @@ class SdlWindow : public ::testing::Test {
         return false;
     }
 
+    static bool can_screenshot() { return !which("xwd").empty() || !which("import").empty(); }
     bool screenshot(Shot* shot) {
         const std::string file = work.path() + "/shot";
         if (const std::string xwd = which("xwd"); !xwd.empty()) {
@@ -355,7 +355,8 @@ class SdlWindow : public ::testing::Test {
             }
         }
         if (const std::string imp = which("import"); !imp.empty()) {
-            return run_tool({imp, "-window", "root", "ppm:" + file}, xenv) == 0 &&
+            // 8 bits a sample: a 16-bit ImageMagick writes 16-bit PPM files otherwise.
+            return run_tool({imp, "-window", "root", "-depth", "8", "ppm:" + file}, xenv) == 0 &&
                    parse_ppm(slurp(file), shot);
         }
         return false;
@@ -405,6 +406,7 @@ class SdlWindow : public ::testing::Test {
 };
 
 TEST_F(SdlWindow, ShowsTheDesktopTaskbarAndWindowAndEndsWithStatus0WhenClosed) {
+    if (!can_screenshot()) GTEST_SKIP() << NO_SCREENSHOT;
     start_launcher();
     Shot s;
     ASSERT_TRUE(wait_for(WIN_X + 20, WIN_Y + 10, BAR, &s))
@@ -435,6 +437,7 @@ TEST_F(SdlWindow, ShowsTheDesktopTaskbarAndWindowAndEndsWithStatus0WhenClosed) {
 }
 
 TEST_F(SdlWindow, ClicksKeysAndWheelReachTheWindowUnderThePointer) {
+    if (!can_screenshot()) GTEST_SKIP() << NO_SCREENSHOT;
     if (which("xdotool").empty()) {
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool): no host input "
                         "can be sent";
@@ -473,6 +476,7 @@ TEST_F(SdlWindow, ClicksKeysAndWheelReachTheWindowUnderThePointer) {
 }
 
 TEST_F(SdlWindow, ResizingTheHostWindowResizesTheSimulatedScreen) {
+    if (!can_screenshot()) GTEST_SKIP() << NO_SCREENSHOT;
     if (which("xdotool").empty()) {
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool): the host window "
                         "cannot be resized";
@@ -575,6 +579,7 @@ TraceRect trace_rect(const std::string& out, const std::string& head) {
 // the app, Enter starts it. Positions come from the launcher's layout trace (its window
 // on the screen, its widgets in the window); colours from the demo's colour scheme.
 TEST_F(SdlWindow, StartTypeEnterStartsTheApp) {
+    if (!can_screenshot()) GTEST_SKIP() << NO_SCREENSHOT;
     if (which("xdotool").empty()) {
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool): no host input "
                         "can be sent";
