@@ -1,8 +1,8 @@
 // The visible front-end for real: the launcher binary with KELVRA_FRONTEND=sdl on a
 // private Xvfb server, driven with xdotool (real X input through XTEST), seen through
 // root-window screenshots (xwd, else ImageMagick's import), and closed the way a window
-// manager closes a window (WM_DELETE_WINDOW). Skipped where Xvfb is missing; the input
-// checks are skipped where xdotool is missing.
+// manager closes a window (WM_DELETE_WINDOW). Skipped where Xvfb is missing; the checks
+// that look or send input are skipped where no screenshot tool or no xdotool is there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -622,8 +622,11 @@ TEST_F(SdlWindow, StartTypeEnterStartsTheApp) {
     ASSERT_TRUE(win.found && search.found) << ready_out;
     ASSERT_GT(win.w, 2u);
     ASSERT_GT(win.h, 2u);
-    ASSERT_LE(win.x + win.w, SCREEN_W);
-    ASSERT_LE(win.y + win.h, SCREEN_H - bar_px) << "the menu reaches over the taskbar";
+    // Room for the desktop on every side: the checks look right outside the window.
+    ASSERT_GT(win.x, 0u);
+    ASSERT_GT(win.y, 0u);
+    ASSERT_LT(win.x + win.w, SCREEN_W);
+    ASSERT_LT(win.y + win.h, SCREEN_H - bar_px) << "the menu reaches over the taskbar";
     ASSERT_LE(search.x + search.w, win.w);
     ASSERT_LE(search.y + search.h, win.h);
     const std::uint32_t x0 = win.x, y0 = win.y, x1 = win.x + win.w - 1, y1 = win.y + win.h - 1;
