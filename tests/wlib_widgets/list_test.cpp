@@ -286,6 +286,38 @@ TEST_F(ListTest, TableHeaderPressGivesTheColumn) {
     EXPECT_EQ(wlib_result_value(), 1u);
 }
 
+TEST_F(ListTest, AnIconColumnIsPartOfTheFirstColumn) {
+    // Row icons move the first column's text right but no column's edges: the column
+    // under the pointer is the one drawn there.
+    begin();
+    const u64 r = wlib_row_h(), hh = r + 4;
+    const u64 widths[2] = {60, 80};
+    const u64 icons[2] = {~u64{0}, ~u64{0}};
+    const u64 wd = widget(WK_TABLE, 0, 0, 250, hh + 4 + 3 * r + 2, "N\tSize\nab\tcd\nef\tgh", true);
+    wlib_wd_set(wd, WD_K9, 3);
+    wlib_wd_set(wd, WD_K11, 2);
+    wlib_wd_set(wd, WD_SYMBOLS, reinterpret_cast<u64>(widths));
+    wlib_wd_set(wd, WD_ROW_ICONS, reinterpret_cast<u64>(icons));
+    wlib_wd_set(wd, WD_VALUE, MAXWD);
+    const u64 icw = wlib_table_icon_w(wd);
+    ASSERT_GT(icw, 0u);
+    wlib_paint_widget(wd);
+    const u64 head = 3 + 12 - 6;
+    const auto first_ink = [&](u64 y, u64 from, u64 to, u64 c) {
+        for (u64 x = from; x < to; ++x)
+            if (px(x, y) == c) return x;
+        return MAXWD;
+    };
+    EXPECT_EQ(first_ink(head, 0, 62, role(1)), 6 + icw);  // "N" after the icon column
+    EXPECT_EQ(first_ink(head, 63, 250, role(1)), 66u);    // "Size" at its column's edge
+    const u64 body = wlib_text_baseline(r + 5, r) - 6;
+    EXPECT_EQ(first_ink(body, 63, 250, role(2)), 66u);  // "cd"
+    EXPECT_EQ(wlib_table_column_at(wd, 65), 0u);
+    EXPECT_EQ(wlib_table_column_at(wd, 66), 1u);
+    EXPECT_EQ(wlib_table_column_at(wd, 145), 1u);
+    EXPECT_EQ(wlib_table_column_at(wd, 146), MAXWD);
+}
+
 TEST_F(ListTest, MultiSelectionThroughThePointer) {
     begin();
     const u64 win = wlib_win_open(0, 0, 300, 200, "t", 4);

@@ -28,23 +28,11 @@ constexpr u64 SMALL_CLASSES = SMALL_MAX / LINE_STEP;
 constexpr u64 CHUNK = 256 * 1024;
 constexpr u64 TAB_DEFAULT = 4;
 
-struct Line {
-    u8* bytes;
-    u64 len;
-    u64 cap;
-};
-struct Snapshot {
-    u8* bytes;
-    u64 len;
-    u64 cap;
-    u64 line;
-    u64 col;
-};
-struct Doc {
-    u64 w[WLIB_EDITOR_WORDS];
+// A document's words, its bound widget, its line table and its undo slots.
+struct Doc : WlibEditorDoc {
     u64 bound;
-    Line lines[WLIB_EDITOR_LINES];
-    Snapshot snaps[WLIB_EDITOR_SNAPSHOTS];
+    WlibEditorLine lines[WLIB_EDITOR_LINES];
+    WlibEditorSnapshot snaps[WLIB_EDITOR_SNAPSHOTS];
 };
 Doc g_docs[WLIB_EDITOR_DOCS];
 
@@ -92,16 +80,16 @@ void pool_free(u8* p, u64 cap) {
 Doc* doc_of(u64 doc) {
     return doc < WLIB_EDITOR_DOCS ? &g_docs[doc] : nullptr;
 }
-Line* line_of(u64 doc, u64 line) {
+WlibEditorLine* line_of(u64 doc, u64 line) {
     Doc* d = doc_of(doc);
     return (d == nullptr || line >= d->w[ED_COUNT]) ? nullptr : &d->lines[line];
 }
 u64 len_of(u64 doc, u64 line) {
-    const Line* l = line_of(doc, line);
+    const WlibEditorLine* l = line_of(doc, line);
     return l == nullptr ? 0 : l->len;
 }
 u64 byte_at(u64 doc, u64 line, u64 off) {
-    const Line* l = line_of(doc, line);
+    const WlibEditorLine* l = line_of(doc, line);
     return (l == nullptr || off >= l->len) ? 0 : l->bytes[off];
 }
 u64 get(u64 doc, u64 word) {
@@ -160,7 +148,7 @@ void free_lines(u64 doc) {
     Doc& d = g_docs[doc];
     for (u64 i = 0; i < d.w[ED_COUNT]; ++i) {
         pool_free(d.lines[i].bytes, d.lines[i].cap);
-        d.lines[i] = Line{};
+        d.lines[i] = WlibEditorLine{};
     }
     d.w[ED_COUNT] = 0;
 }
@@ -186,7 +174,7 @@ u64 selection_out(u64 doc, u8* out, u64 cap, u64* total) {
     }
     u64 n = 0, all = 0;
     for (u64 l = a.line; l <= b.line; ++l) {
-        const Line* ln = line_of(doc, l);
+        const WlibEditorLine* ln = line_of(doc, l);
         if (ln == nullptr) break;
         const u64 from = l == a.line ? a.col : 0;
         const u64 to = l == b.line ? b.col : ln->len;
@@ -291,7 +279,7 @@ void key_enter(u64 doc) {
     if (!wlib_editor_split_line(doc)) return;
     const u64 line = get(doc, ED_LINE);
     const u64 ind = wlib_editor_indent(doc, line - 1);
-    const Line* above = line_of(doc, line - 1);
+    const WlibEditorLine* above = line_of(doc, line - 1);
     if (ind != 0 &&
         wlib_editor_bytes_insert(doc, line, 0, reinterpret_cast<const char*>(above->bytes), ind))
         put(doc, ED_COL, ind);
@@ -347,7 +335,7 @@ u64 wlib_editor_get(u64 doc, u64 word) {
 
 void wlib_editor_set(u64 doc, u64 word, u64 value) {
     if (doc >= WLIB_EDITOR_DOCS || word >= WLIB_EDITOR_WORDS) return;
-    // Line slots past the count are always empty records, so a count raised by the host
+    // WlibEditorLine slots past the count are always empty records, so a count raised by the host
     // adds empty lines; it stays within the line table.
     if (word == ED_COUNT && value >= WLIB_EDITOR_LINES) value = WLIB_EDITOR_LINES - 1;
     g_docs[doc].w[word] = value;
@@ -362,19 +350,19 @@ u64 wlib_editor_bound(u64 doc) {
 }
 
 const char* wlib_editor_line(u64 doc, u64 line) {
-    const Line* l = line_of(doc, line);
+    const WlibEditorLine* l = line_of(doc, line);
     return l == nullptr ? nullptr : reinterpret_cast<const char*>(l->bytes);
 }
 u64 wlib_editor_line_len(u64 doc, u64 line) {
     return len_of(doc, line);
 }
 u64 wlib_editor_line_cap(u64 doc, u64 line) {
-    const Line* l = line_of(doc, line);
+    const WlibEditorLine* l = line_of(doc, line);
     return l == nullptr ? 0 : l->cap;
 }
 
 bool wlib_editor_grow_line(u64 doc, u64 line, u64 need) {
-    Line* l = line_of(doc, line);
+    WlibEditorLine* l = line_of(doc, line);
     if (l == nullptr) return false;
     if (l->cap >= need) return true;
     if (need > (~u64{0} - LINE_STEP)) return false;
@@ -389,7 +377,7 @@ bool wlib_editor_grow_line(u64 doc, u64 line, u64 need) {
 }
 
 bool wlib_editor_bytes_insert(u64 doc, u64 line, u64 offset, const char* bytes, u64 n) {
-    Line* l = line_of(doc, line);
+    WlibEditorLine* l = line_of(doc, line);
     if (l == nullptr || (n != 0 && bytes == nullptr)) return false;
     if (n == 0) return true;
     if (offset > l->len) offset = l->len;
@@ -401,7 +389,7 @@ bool wlib_editor_bytes_insert(u64 doc, u64 line, u64 offset, const char* bytes, 
 }
 
 void wlib_editor_bytes_delete(u64 doc, u64 line, u64 offset, u64 n) {
-    Line* l = line_of(doc, line);
+    WlibEditorLine* l = line_of(doc, line);
     if (l == nullptr || offset >= l->len || n == 0) return;
     if (n > l->len - offset) n = l->len - offset;
     std::memmove(l->bytes + offset, l->bytes + offset + n, l->len - offset - n);
@@ -413,8 +401,8 @@ bool wlib_editor_line_insert(u64 doc, u64 at) {
     if (d == nullptr) return false;
     const u64 count = d->w[ED_COUNT];
     if (count + 1 >= WLIB_EDITOR_LINES || at > count) return false;
-    std::memmove(&d->lines[at + 1], &d->lines[at], (count - at) * sizeof(Line));
-    d->lines[at] = Line{};
+    std::memmove(&d->lines[at + 1], &d->lines[at], (count - at) * sizeof(WlibEditorLine));
+    d->lines[at] = WlibEditorLine{};
     d->w[ED_COUNT] = count + 1;
     return true;
 }
@@ -424,8 +412,8 @@ void wlib_editor_line_remove(u64 doc, u64 at) {
     if (d == nullptr || at >= d->w[ED_COUNT]) return;
     const u64 count = d->w[ED_COUNT];
     pool_free(d->lines[at].bytes, d->lines[at].cap);
-    std::memmove(&d->lines[at], &d->lines[at + 1], (count - at - 1) * sizeof(Line));
-    d->lines[count - 1] = Line{};
+    std::memmove(&d->lines[at], &d->lines[at + 1], (count - at - 1) * sizeof(WlibEditorLine));
+    d->lines[count - 1] = WlibEditorLine{};
     d->w[ED_COUNT] = count - 1;
 }
 
@@ -461,7 +449,7 @@ u64 wlib_editor_text(u64 doc, char* buffer, u64 capacity) {
     const u64 count = get(doc, ED_COUNT);
     for (u64 l = 0; l < count && n < capacity; ++l) {
         if (l != 0) buffer[n++] = '\n';
-        const Line& ln = g_docs[doc].lines[l];
+        const WlibEditorLine& ln = g_docs[doc].lines[l];
         const u64 take = wlib_min(ln.len, capacity - n);
         if (take != 0) std::memcpy(buffer + n, ln.bytes, take);
         n += take;
@@ -516,10 +504,10 @@ bool wlib_editor_delete_selection(u64 doc) {
         if (a.col == b.col) return false;
         wlib_editor_bytes_delete(doc, a.line, a.col, b.col - a.col);
     } else {
-        const Line* last = line_of(doc, b.line);
+        const WlibEditorLine* last = line_of(doc, b.line);
         const u64 tail = last->len - b.col;
         if (!wlib_editor_grow_line(doc, a.line, a.col + tail)) return false;
-        Line* first = line_of(doc, a.line);
+        WlibEditorLine* first = line_of(doc, a.line);
         last = line_of(doc, b.line);
         if (tail != 0) std::memcpy(first->bytes + a.col, last->bytes + b.col, tail);
         first->len = a.col + tail;
@@ -535,7 +523,7 @@ bool wlib_editor_split_line(u64 doc) {
     ensure(doc);
     const Pos c = caret(doc);
     if (!wlib_editor_line_insert(doc, c.line + 1)) return false;
-    Line* l = line_of(doc, c.line);
+    WlibEditorLine* l = line_of(doc, c.line);
     const u64 tail = l->len - c.col;
     if (tail != 0) {
         if (!wlib_editor_bytes_insert(doc, c.line + 1, 0,
@@ -550,7 +538,7 @@ bool wlib_editor_split_line(u64 doc) {
 }
 
 void wlib_editor_join_lines(u64 doc, u64 line) {
-    const Line* next = line_of(doc, line + 1);
+    const WlibEditorLine* next = line_of(doc, line + 1);
     if (next == nullptr || line_of(doc, line) == nullptr) return;
     const u64 old = len_of(doc, line);
     if (!wlib_editor_bytes_insert(doc, line, old, reinterpret_cast<const char*>(next->bytes),
@@ -587,7 +575,7 @@ bool wlib_editor_is_word(u64 b) {
 }
 
 bool wlib_editor_is_char_start(u64 doc, u64 line, u64 off) {
-    const Line* l = line_of(doc, line);
+    const WlibEditorLine* l = line_of(doc, line);
     if (l == nullptr || off == 0 || off >= l->len) return true;
     return (l->bytes[off] & 0xC0) != 0x80;
 }
@@ -610,7 +598,7 @@ u64 wlib_editor_next_char(u64 doc, u64 line, u64 off) {
 }
 
 u64 wlib_editor_char_count(u64 doc, u64 line, u64 n) {
-    const Line* l = line_of(doc, line);
+    const WlibEditorLine* l = line_of(doc, line);
     if (l == nullptr) return 0;
     if (n > l->len) n = l->len;
     u64 k = 0;
@@ -620,7 +608,7 @@ u64 wlib_editor_char_count(u64 doc, u64 line, u64 n) {
 }
 
 u64 wlib_editor_char_offset(u64 doc, u64 line, u64 k) {
-    const Line* l = line_of(doc, line);
+    const WlibEditorLine* l = line_of(doc, line);
     if (l == nullptr) return 0;
     u64 seen = 0;
     for (u64 i = 0; i < l->len; ++i) {
@@ -632,7 +620,7 @@ u64 wlib_editor_char_offset(u64 doc, u64 line, u64 k) {
 }
 
 u64 wlib_editor_indent(u64 doc, u64 line) {
-    const Line* l = line_of(doc, line);
+    const WlibEditorLine* l = line_of(doc, line);
     if (l == nullptr) return 0;
     for (u64 i = 0; i < l->len; ++i)
         if (l->bytes[i] != ' ' && l->bytes[i] != '\t') return i;
@@ -690,7 +678,7 @@ bool wlib_editor_snapshot(u64 doc) {
     const bool full = p == WLIB_EDITOR_SNAPSHOTS;
     // The buffer the new snapshot goes into: the dropped oldest one's when the list is
     // full. Any new buffer is had before anything changes, so a failure changes nothing.
-    Snapshot& target = full ? d->snaps[0] : d->snaps[p];
+    WlibEditorSnapshot& target = full ? d->snaps[0] : d->snaps[p];
     u8* fresh = nullptr;
     u64 fresh_cap = 0;
     if (target.cap < need) {
@@ -699,12 +687,13 @@ bool wlib_editor_snapshot(u64 doc) {
         if (fresh == nullptr) return false;
     }
     if (full) {
-        const Snapshot dropped = d->snaps[0];
-        std::memmove(&d->snaps[0], &d->snaps[1], (WLIB_EDITOR_SNAPSHOTS - 1) * sizeof(Snapshot));
+        const WlibEditorSnapshot dropped = d->snaps[0];
+        std::memmove(&d->snaps[0], &d->snaps[1],
+                     (WLIB_EDITOR_SNAPSHOTS - 1) * sizeof(WlibEditorSnapshot));
         d->snaps[WLIB_EDITOR_SNAPSHOTS - 1] = dropped;
         p = WLIB_EDITOR_SNAPSHOTS - 1;
     }
-    Snapshot& s = d->snaps[p];
+    WlibEditorSnapshot& s = d->snaps[p];
     if (fresh != nullptr) {
         if (s.bytes != nullptr) plat::page_free(s.bytes, s.cap);
         s.bytes = fresh;
@@ -721,7 +710,7 @@ bool wlib_editor_snapshot(u64 doc) {
 void wlib_editor_undo_restore(u64 doc, u64 slot) {
     Doc* d = doc_of(doc);
     if (d == nullptr || slot >= WLIB_EDITOR_SNAPSHOTS) return;
-    const Snapshot& s = d->snaps[slot];
+    const WlibEditorSnapshot& s = d->snaps[slot];
     wlib_editor_load(doc, reinterpret_cast<const char*>(s.bytes), s.bytes == nullptr ? 0 : s.len);
     set_caret(doc, sane(doc, {s.line, s.col}));
     set_anchor(doc, caret(doc));
@@ -970,9 +959,9 @@ void wlib_editor_reset_state() {
     for (u64 doc = 0; doc < WLIB_EDITOR_DOCS; ++doc) {
         free_lines(doc);
         Doc& d = g_docs[doc];
-        for (Snapshot& s : d.snaps) {
+        for (WlibEditorSnapshot& s : d.snaps) {
             if (s.bytes != nullptr) plat::page_free(s.bytes, s.cap);
-            s = Snapshot{};
+            s = WlibEditorSnapshot{};
         }
         for (u64& w : d.w) w = 0;
         d.bound = 0;

@@ -35,6 +35,24 @@ enum WlibEditorWord : std::uint64_t {
     ED_READ_ONLY = 13,
     ED_CRLF = 14,
 };
+// A document's state words, read and written through wlib_editor_get / wlib_editor_set.
+struct WlibEditorDoc {
+    std::uint64_t w[WLIB_EDITOR_WORDS];
+};
+// One line: its bytes (null for an empty line that never grew), length and capacity.
+struct WlibEditorLine {
+    std::uint8_t* bytes;
+    std::uint64_t len;
+    std::uint64_t cap;
+};
+// One undo step: the whole text serialised, its buffer's capacity, and the caret then.
+struct WlibEditorSnapshot {
+    std::uint8_t* bytes;
+    std::uint64_t len;
+    std::uint64_t cap;
+    std::uint64_t line;
+    std::uint64_t col;
+};
 // Syntax word that hides the line-number gutter.
 constexpr std::uint64_t WLIB_EDITOR_NO_GUTTER = 255;
 

@@ -247,6 +247,7 @@ void wlib_editor_paint(u64 wd) {
         const u64 line = top + row;
         const u64 yr = y + 2 + row * lh;
         if (yr >= widget.y1) break;
+        if (yr + lh <= widget.y0) continue;  // the whole row lies above the clip
         const u64 base = yr + asc;
         if (g > 0) {
             char num[WLIB_EDITOR_NUMBER_MAX];

@@ -46,6 +46,15 @@ const char* item(u64 wd, u64 n, u64* len) {
     return it;
 }
 
+// The item after `it` (as wlib_item_at of the next index): the painters walk their rows
+// in order, so a long text is not scanned again from its start for every row.
+const char* next_item(const char* it) {
+    if (it == nullptr) return nullptr;
+    const char* p = it + wlib_item_len(it);
+    if (*p == 0 || *++p == 0) return nullptr;
+    return p;
+}
+
 // Draws text shortened with "..." to `fit` at x; answers the shown length.
 u64 draw_fitted(u64 font, u64 size, u64 x, u64 base, u64 box, u64 fit, const char* t, u64 n,
                 u64 colour) {
@@ -167,9 +176,9 @@ u64 wlib_table_icon_w(u64 wd) {
 u64 wlib_table_column_at(u64 wd, u64 x) {
     const u64 m = word(wd, WD_K11);
     u64 cx = word(wd, WD_X) + 6;
+    // The icon column lies inside the first column's width, as the painter draws it.
     for (u64 i = 0; i < m && i < 4096; ++i) {
-        u64 right = cx + wlib_table_column_width(wd, i);
-        if (i == 0) right += wlib_table_icon_w(wd);
+        const u64 right = cx + wlib_table_column_width(wd, i);
         if (x < right) return i;
         cx = right;
     }
@@ -197,12 +206,12 @@ void wlib_paint_list(u64 wd) {
     const u64 icw = wlib_list_icon_w(wd);
     const u64 px = display_font_px();
     const u64 icon = display_icon_px();
-    for (u64 i = 0; i < n; ++i) {
+    u64 len = 0;
+    const char* it = n != 0 && first < count ? item(wd, first, &len) : nullptr;
+    for (u64 i = 0; i < n; ++i, it = next_item(it), len = wlib_item_len(it)) {
         const u64 k = i + first;
         const u64 ry = y + d * i + 2;
         if (k >= count || ry >= band_clip_y1()) break;
-        u64 len = 0;
-        const char* it = item(wd, k, &len);
         u64 c = role(WROLE_WINDOW_TEXT);
         const bool sel = wlib_list_shows_selected(wd, k);
         if (sel) {
@@ -274,7 +283,9 @@ void wlib_paint_table(u64 wd) {
 
     const u64 rows = wlib_sat_sub(word(wd, WD_K9), 1), first = word(wd, WD_K10);
     const u64 icon = display_icon_px();
-    for (u64 j = 0; j < n; ++j) {
+    u64 len = 0;
+    const char* it = n != 0 && first < rows ? item(wd, first + 1, &len) : nullptr;
+    for (u64 j = 0; j < n; ++j, it = next_item(it), len = wlib_item_len(it)) {
         const u64 k = j + first;
         const u64 ry = y + r + 5 + r * j;
         if (k >= rows || ry >= band_clip_y1()) break;
@@ -286,8 +297,6 @@ void wlib_paint_table(u64 wd) {
         const u64 glyph = wlib_row_icon(wd, k);
         if (glyph != 0)
             wlib_icon_draw(glyph, x + 6, icon < r ? ry + (r - icon) / 2 : ry + 2, icon, c);
-        u64 len = 0;
-        const char* it = item(wd, k + 1, &len);
         const u64 base = wlib_text_baseline(ry, r);
         const u64 other = k == word(wd, WD_VALUE) ? c : role(WROLE_TEXT_MUTED);
         u64 col_x = x + 6;

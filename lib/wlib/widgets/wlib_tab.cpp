@@ -29,23 +29,6 @@ u64 word(u64 wd, u64 f) {
     return wlib_wd_get(wd, f);
 }
 
-void measure(u64 wd) {
-    const char* t = wlib_wd_text(wd);
-    const u64 size = display_font_px();
-    const u64 key = reinterpret_cast<u64>(t) ^ (word(wd, WD_W) * 7919) ^ (size * 104729) ^
-                    (wlib_strlen0(t) * 131) ^ (wd + 1);
-    if (key != 0 && key == g_tc.key) return;
-    g_tc = TabCache{};
-    g_tc.key = key;
-    for (u64 i = 0; i < WLIB_TAB_SLOTS; ++i) {
-        const char* it = wlib_item_at(t, i);
-        if (it == nullptr) continue;
-        g_tc.natural[i] = wlib_text_width(0, size, it, wlib_item_len(it)) + 20;
-        g_tc.total += g_tc.natural[i];
-        ++g_tc.count;
-    }
-}
-
 u64 row_end(u64 wd, u64 row) {
     const u64 rows = wlib_tab_rows(wd);
     if (rows == 2 && row == 0) return wlib_tab_split(wd);
@@ -73,13 +56,30 @@ void tab_trace(u64 wd, u64 i, u64 tx, u64 ty, u64 tw, u64 e, u64 nq, u64 nv, con
 
 }  // namespace
 
+void wlib_tab_measure(u64 wd) {
+    const char* t = wlib_wd_text(wd);
+    const u64 size = display_font_px();
+    const u64 key = reinterpret_cast<u64>(t) ^ (word(wd, WD_W) * 7919) ^ (size * 104729) ^
+                    (wlib_strlen0(t) * 131) ^ (wd + 1);
+    if (key != 0 && key == g_tc.key) return;
+    g_tc = TabCache{};
+    g_tc.key = key;
+    for (u64 i = 0; i < WLIB_TAB_SLOTS; ++i) {
+        const char* it = wlib_item_at(t, i);
+        if (it == nullptr) continue;
+        g_tc.natural[i] = wlib_text_width(0, size, it, wlib_item_len(it)) + 20;
+        g_tc.total += g_tc.natural[i];
+        ++g_tc.count;
+    }
+}
+
 u64 wlib_tab_layout(u64 wd) {
-    measure(wd);
+    wlib_tab_measure(wd);
     return g_tc.count;
 }
 
 u64 wlib_tab_natural_w(u64 wd, u64 i) {
-    measure(wd);
+    wlib_tab_measure(wd);
     return i < WLIB_TAB_SLOTS ? g_tc.natural[i] : 0;
 }
 
@@ -88,7 +88,7 @@ u64 wlib_tabs_natural_total() {
 }
 
 u64 wlib_tab_rows_for(u64 wd, u64 width) {
-    measure(wd);
+    wlib_tab_measure(wd);
     return (width < g_tc.total && g_tc.count >= 2) ? 2 : 1;
 }
 
@@ -97,7 +97,7 @@ u64 wlib_tab_rows(u64 wd) {
 }
 
 u64 wlib_tab_split(u64 wd) {
-    measure(wd);
+    wlib_tab_measure(wd);
     if (g_tc.count < 2) return g_tc.count;
     u64 sum = 0, split = g_tc.count - 1;
     for (u64 i = 0; i < WLIB_TAB_SLOTS; ++i) {

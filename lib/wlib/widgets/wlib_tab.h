@@ -8,6 +8,9 @@
 
 constexpr std::uint64_t WLIB_TAB_SLOTS = 16;
 
+// Measures the strip's tabs into the layout cache unless its key (text address, width, text
+// size, text length and widget) is the one last measured.
+void wlib_tab_measure(std::uint64_t widget);
 // Measures the strip's tabs (or reuses the cache); the number of present tabs.
 std::uint64_t wlib_tab_layout(std::uint64_t widget);
 std::uint64_t wlib_tab_natural_w(std::uint64_t widget, std::uint64_t tab);
