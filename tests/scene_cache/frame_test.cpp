@@ -388,12 +388,19 @@ TEST_F(SceneCacheFrame, SlotsReusedByAnotherTreeAreNotMoved) {
     t->both([&](Side* s) { one(&s->scene); });
     t->frame();
     EXPECT_EQ(t->diff(), "");
-    // And with node 2 left out of the tree altogether in between.
+    // And with node 2 outside the tree in between (a second parentless node) while
+    // nodes 3 and 4 are laid out elsewhere, under node 1.
     t->both([&](Side* s) {
-        one(&s->scene);
-        s->scene.store[0].first_child = s->scene.store[0].last_child = 1;
-        s->scene.store[1].next_sibling = SCENE_NONE;
-        s->scene.store[0].child_count = 1;
+        Scene* sc = &s->scene;
+        scene_reset(sc);
+        const auto root = scene_add_box(sc, SCENE_NONE, 0, FLEX_COLUMN, 0, FLEX_ALIGN_START);
+        const auto holder = scene_add_box(sc, root, 0, FLEX_ROW, FLEX_JUSTIFY_END, FLEX_ALIGN_END);
+        scene_set_pref_size(sc, holder, 300, 90);
+        scene_add_box(sc, SCENE_NONE, 0, FLEX_ROW, 0, FLEX_ALIGN_START);
+        for (int i = 0; i < 2; ++i) {
+            const auto id = scene_add(sc, holder, static_cast<std::int32_t>(SCENE_TEXT));
+            scene_set_text(sc, id, texts[1 + i], 6);
+        }
     });
     t->frame();
     ASSERT_EQ(t->diff(), "");
