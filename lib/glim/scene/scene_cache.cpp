@@ -30,6 +30,16 @@ std::uint64_t frac(double v) {
     return bits;
 }
 
+// The little-endian word of n <= 8 bytes, zero-padded.
+std::uint64_t le_word(const std::uint8_t* p, std::uint64_t n) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
 constexpr std::uint64_t ENTRY_BLOCK = SCENE_CACHE_ENTRIES * sizeof(SceneCacheEntry);
 
 }  // namespace
@@ -44,17 +54,8 @@ std::uint64_t scene_cache_bytes(std::uint64_t seed, const void* bytes, std::uint
     if (bytes == nullptr) return h;
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     std::uint64_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-        std::uint64_t w = 0;
-        for (std::uint64_t b = 0; b < 8; ++b) w |= static_cast<std::uint64_t>(p[i + b]) << (8 * b);
-        h = scene_cache_mix(h, w);
-    }
-    if (i < len) {
-        std::uint64_t w = 0;
-        for (std::uint64_t b = 0; i + b < len; ++b)
-            w |= static_cast<std::uint64_t>(p[i + b]) << (8 * b);
-        h = scene_cache_mix(h, w);
-    }
+    for (; i + 8 <= len; i += 8) h = scene_cache_mix(h, le_word(p + i, 8));
+    if (i < len) h = scene_cache_mix(h, le_word(p + i, len - i));
     return h;
 }
 
