@@ -866,21 +866,15 @@ bool font_kern_index_build(FontFile* f) {
     const std::uint32_t subs = plan.gpos_fast ? plan.first[plan.lookups] : 0;
     for (std::uint32_t k = 0; k < subs; ++k)
         bytes += std::uint64_t{plan.sub[k].lw.n} * 4 + round8(std::uint64_t{plan.sub[k].rw.n} * 2);
-    // The slot's block is reused when it is large enough.
+    // A fresh block each time (so that opening a font maps the same pages however the
+    // pool was used before); the slot's previous block is released.
     KernSlot& slot = g_kern_slots[g_kern_next];
     slot.gen = 0;
-    if (slot.mem != nullptr && slot.bytes < bytes) {
-        plat::page_free(slot.mem, slot.bytes);
-        slot.mem = nullptr;
-    }
-    if (slot.mem == nullptr) {
-        const std::uint64_t size = (bytes + 4095) & ~std::uint64_t{4095};
-        slot.mem = plat::page_alloc(size);
-        if (slot.mem == nullptr) return false;
-        slot.bytes = size;
-    } else {
-        std::memset(slot.mem, 0, bytes);
-    }
+    if (slot.mem != nullptr) plat::page_free(slot.mem, slot.bytes);
+    const std::uint64_t size = (bytes + 4095) & ~std::uint64_t{4095};
+    slot.mem = plat::page_alloc(size);
+    slot.bytes = slot.mem != nullptr ? size : 0;
+    if (slot.mem == nullptr) return false;
     auto* base = static_cast<std::uint8_t*>(slot.mem);
     auto* ix = reinterpret_cast<KernIndex*>(base);
     std::memcpy(static_cast<void*>(ix), &plan, sizeof plan);
