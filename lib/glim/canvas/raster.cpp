@@ -398,6 +398,17 @@ struct Extent {
     double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
 };
 
+// clampd(v, 0, W) for v not NaN (the fast path's values: a slope may be infinite, never
+// NaN) in two instructions: min(v, W) is v < W ? v : W, and max(0, m) is 0 > m ? 0 : m,
+// which keeps a -0 as the comparisons do.
+inline double clamp_w(double v, double W) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_setzero_pd(), _mm_min_sd(_mm_set_sd(v), _mm_set_sd(W))));
+#else
+    return clampd(v, 0.0, W);
+#endif
+}
+
 // One step with slope k on a raster that takes segments.
 __attribute__((always_inline)) inline void step_fast(double* cells, std::uint64_t stride, double W,
                                                      double H, Extent& e, double x0, double y0,
@@ -425,14 +436,14 @@ __attribute__((always_inline)) inline void step_fast(double* cells, std::uint64_
     const double yd = static_cast<double>(ry0);
     double* row = cells + ry0 * stride;
     if (by <= yd + 1.0) {
-        accumulate_in(row, clampd(xl, 0.0, W), clampd(xh, 0.0, W), (by - ty) * dir);
+        accumulate_in(row, clamp_w(xl, W), clamp_w(xh, W), (by - ty) * dir);
         return;
     }
     // First row, middle rows (a share of exactly 1, so x advances by k), last row.
     double x = tx;
     if (k == 0.0) {
         // Vertical: one column; the middle rows all add the same two values.
-        const double a = clampd(x, 0.0, W);
+        const double a = clamp_w(x, W);
         const std::uint64_t i0 = static_cast<std::uint64_t>(a);
         const double m = 0.5 * (a + a) - static_cast<double>(i0);
         double dy = (yd + 1.0) - ty;
@@ -455,7 +466,7 @@ __attribute__((always_inline)) inline void step_fast(double* cells, std::uint64_
     {
         const double dy = (yd + 1.0) - ty;
         const double xn = x + k * dy;
-        accumulate_in(row, clampd(x < xn ? x : xn, 0.0, W), clampd(x < xn ? xn : x, 0.0, W),
+        accumulate_in(row, clamp_w(x < xn ? x : xn, W), clamp_w(x < xn ? xn : x, W),
                       dy * dir);
         x = xn;
         row += stride;
@@ -463,12 +474,12 @@ __attribute__((always_inline)) inline void step_fast(double* cells, std::uint64_
     double y = yd + 1.0;
     for (; y + 1.0 < by; y += 1.0, row += stride) {
         const double xn = x + k;
-        accumulate_in(row, clampd(x < xn ? x : xn, 0.0, W), clampd(x < xn ? xn : x, 0.0, W), dir);
+        accumulate_in(row, clamp_w(x < xn ? x : xn, W), clamp_w(x < xn ? xn : x, W), dir);
         x = xn;
     }
     const double dy = by - y;
     const double xn = x + k * dy;
-    accumulate_in(row, clampd(x < xn ? x : xn, 0.0, W), clampd(x < xn ? xn : x, 0.0, W), dy * dir);
+    accumulate_in(row, clamp_w(x < xn ? x : xn, W), clamp_w(x < xn ? xn : x, W), dy * dir);
 }
 
 // Records the touched box of a run of steps.
