@@ -67,6 +67,14 @@ void expect_same(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double 
         draw(r, q);
         draw(&f, q);
     }
+    // The touched box before finishing (short runs of segments are gathered before they
+    // are recorded): the reference's, when anything was touched.
+    if (f.dy1 > f.dy0) {
+        EXPECT_EQ(raster_box_x0_raw(r), static_cast<std::uint64_t>(f.dx0)) << what;
+        EXPECT_EQ(raster_box_y0_raw(r), static_cast<std::uint64_t>(f.dy0)) << what;
+        EXPECT_EQ(raster_box_x1_raw(r), static_cast<std::uint64_t>(f.dx1)) << what;
+        EXPECT_EQ(raster_box_y1_raw(r), static_cast<std::uint64_t>(f.dy1)) << what;
+    }
     raster_finish(r);
     f.finish();
     for (std::uint64_t y = 0; y < h; ++y)

@@ -11,6 +11,11 @@
 
 namespace {
 
+void raster_flush(Raster* r);
+inline void pending_clear(Raster* r) {
+    r->pending[0] = r->pending[1] = r->pending[2] = r->pending[3] = 0.0;
+}
+
 constexpr double LIMIT = 9e15;
 constexpr double OPEN_SUM = 1.0 / 512.0;
 
@@ -137,6 +142,7 @@ std::uint64_t raster_cells_bytes(std::uint64_t w, std::uint64_t h) {
 }
 
 void raster_attach(Raster* r, double* cells, std::uint64_t capacity) {
+    pending_clear(r);
     r->cells = cells;
     r->capacity = capacity;
     r->cleared = 0;
@@ -147,6 +153,7 @@ void raster_attach(Raster* r, double* cells, std::uint64_t capacity) {
 }
 
 void raster_attach_box(Raster* r, double* cells, std::uint64_t w, std::uint64_t h) {
+    pending_clear(r);
     r->cells = cells;
     r->capacity = 0;
     r->width = w;
@@ -171,6 +178,7 @@ void raster_zero(double* cells, std::uint64_t bytes) {
 }
 
 void raster_clear_dirty(Raster* r) {
+    raster_flush(r);
     const bool flat =
         r->finished != 0 && r->flat_end > r->flat_first && r->tall_count <= RASTER_TALL_MAX;
     const std::uint64_t af = r->flat_first, ae = r->flat_end;
@@ -241,6 +249,7 @@ void dirty_add(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0, 
 
 void raster_mark_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
                        std::uint64_t x1) {
+    raster_flush(r);
     dirty_add(r, y0, y1, x0, x1);
     rest_add(r, y0, y1, x0, x1);
 }
@@ -466,8 +475,7 @@ __attribute__((always_inline)) inline void step_fast(double* cells, std::uint64_
     {
         const double dy = (yd + 1.0) - ty;
         const double xn = x + k * dy;
-        accumulate_in(row, clamp_w(x < xn ? x : xn, W), clamp_w(x < xn ? xn : x, W),
-                      dy * dir);
+        accumulate_in(row, clamp_w(x < xn ? x : xn, W), clamp_w(x < xn ? xn : x, W), dy * dir);
         x = xn;
         row += stride;
     }
@@ -483,8 +491,7 @@ __attribute__((always_inline)) inline void step_fast(double* cells, std::uint64_
 }
 
 // Records the touched box of a run of steps.
-void extent_commit(Raster* r, const Extent& e) {
-    if (!(e.lo_y < e.hi_y)) return;
+void extent_record(Raster* r, const Extent& e) {
     const double W = static_cast<double>(r->width);
     const double xmin = clampd(e.lo_x, 0.0, W), xmax = clampd(e.hi_x, 0.0, W);
     std::uint64_t rx0 = static_cast<std::uint64_t>(xmin);
@@ -497,6 +504,40 @@ void extent_commit(Raster* r, const Extent& e) {
     Touched t;
     t.add(static_cast<std::uint64_t>(e.lo_y), ry1, rx0, cx < r->stride ? cx : r->stride);
     commit(r, t);
+}
+
+// A short run (its rows less than 7 apart, so at most 8 rows: never a tall one) whose
+// rows touch those of the pending extent joins it; the box recorded for the union is the
+// union of the boxes (the floor, the ceiling and the clamps are monotonic), and only the
+// clearing bookkeeping sees fewer, larger boxes. Anything else is recorded at once.
+void extent_commit(Raster* r, const Extent& e) {
+    if (!(e.lo_y < e.hi_y)) return;
+    if (!(e.hi_y - e.lo_y < 7.0)) {
+        extent_record(r, e);
+        return;
+    }
+    double* p = r->pending;
+    if (p[2] < p[3]) {
+        if (e.lo_y <= p[3] + 1.0 && p[2] <= e.hi_y + 1.0) {
+            p[0] = e.lo_x < p[0] ? e.lo_x : p[0];
+            p[1] = e.hi_x > p[1] ? e.hi_x : p[1];
+            p[2] = e.lo_y < p[2] ? e.lo_y : p[2];
+            p[3] = e.hi_y > p[3] ? e.hi_y : p[3];
+            return;
+        }
+        raster_flush(r);
+    }
+    p[0] = e.lo_x, p[1] = e.hi_x, p[2] = e.lo_y, p[3] = e.hi_y;
+}
+
+// Records the pending extent.
+void raster_flush(Raster* r) {
+    double* p = r->pending;
+    if (!(p[2] < p[3])) return;
+    Extent e;
+    e.lo_x = p[0], e.hi_x = p[1], e.lo_y = p[2], e.hi_y = p[3];
+    pending_clear(r);
+    extent_record(r, e);
 }
 
 void trace_steps_fast(Raster* r, const Steps& s, std::uint64_t n) {
@@ -705,6 +746,7 @@ void raster_cubic(Raster* r, double x0, double y0, double c1x, double c1y, doubl
 
 void raster_finish_row(Raster* r, std::uint64_t row, std::uint64_t* out_first,
                        std::uint64_t* out_end, std::uint64_t* out_scanned) {
+    raster_flush(r);
     double* c = r->cells + row * r->stride;
     const std::uint64_t width = r->width;
     const std::uint64_t from = r->dirty_x0;
@@ -843,6 +885,7 @@ void finish_two(Raster* r, std::uint64_t ya, std::uint64_t yb, std::uint64_t out
 }  // namespace
 
 void raster_finish_flat(Raster* r, std::uint64_t first_req, std::uint64_t end_req) {
+    raster_flush(r);
     if (r->valid == 0) return;
     // A second finish may sum rows the first one aliased: clear whole rows from then on.
     if (r->finished != 0) r->tall_count = RASTER_TALL_MAX + 1;
@@ -911,17 +954,43 @@ void raster_finish(Raster* r) {
     raster_finish_flat(r, 0, 0);
 }
 
+namespace {
+
+// The dirty box with the pending extent recorded (the box raster_flush would leave).
+void dirty_view(const Raster* r, std::uint64_t b[4]) {
+    b[0] = r->dirty_x0, b[1] = r->dirty_y0, b[2] = r->dirty_x1, b[3] = r->dirty_y1;
+    const double* p = r->pending;
+    if (!(p[2] < p[3])) return;
+    Raster copy = *r;
+    raster_flush(&copy);
+    b[0] = copy.dirty_x0, b[1] = copy.dirty_y0, b[2] = copy.dirty_x1, b[3] = copy.dirty_y1;
+}
+
+}  // namespace
+
 std::uint64_t raster_box_x0_raw(const Raster* r) {
-    return r->finished ? r->fin_x0 : r->dirty_x0;
+    if (r->finished) return r->fin_x0;
+    std::uint64_t b[4];
+    dirty_view(r, b);
+    return b[0];
 }
 std::uint64_t raster_box_y0_raw(const Raster* r) {
-    return r->finished ? r->fin_y0 : r->dirty_y0;
+    if (r->finished) return r->fin_y0;
+    std::uint64_t b[4];
+    dirty_view(r, b);
+    return b[1];
 }
 std::uint64_t raster_box_x1_raw(const Raster* r) {
-    return r->finished ? r->fin_x1 : r->dirty_x1;
+    if (r->finished) return r->fin_x1;
+    std::uint64_t b[4];
+    dirty_view(r, b);
+    return b[2];
 }
 std::uint64_t raster_box_y1_raw(const Raster* r) {
-    return r->finished ? r->fin_y1 : r->dirty_y1;
+    if (r->finished) return r->fin_y1;
+    std::uint64_t b[4];
+    dirty_view(r, b);
+    return b[3];
 }
 
 std::uint64_t raster_box_x0(const Raster* r) {
