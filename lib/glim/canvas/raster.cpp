@@ -835,42 +835,38 @@ inline std::uint64_t finish_open(double* c, std::uint64_t i, std::uint64_t width
 }
 
 #if defined(__SSE2__)
+// The covered columns [*f, *e) of finished cells [from, lim): from the first to the last
+// cell with coverage, found from both ends (*e = 0: none).
+inline void covered(const double* c, std::uint64_t from, std::uint64_t lim, std::uint64_t* f,
+                    std::uint64_t* e) {
+    std::uint64_t i = from;
+    while (i < lim && !(c[i] > 0.0)) ++i;
+    if (i >= lim) return;
+    std::uint64_t j = lim;
+    while (!(c[j - 1] > 0.0)) --j;  // stops at i + 1 at the latest
+    *f = i;
+    *e = j;
+}
+
 // Two rows with the same column range [from, lim), lim - from <= 64, summed side by side
-// in the two lanes: each row's additions happen in the same order as alone. The covered
-// columns come from a bit per cell and lane.
+// in the two lanes: each row's additions happen in the same order as alone.
 void finish_two(Raster* r, std::uint64_t ya, std::uint64_t yb, std::uint64_t out[2][3]) {
     double* ca = r->cells + ya * r->stride;
     double* cb = r->cells + yb * r->stride;
     const std::uint64_t from = r->dirty_x0;
     const std::uint64_t width = r->width;
     const std::uint64_t lim = r->dirty_x1 < width ? r->dirty_x1 : width;
-    const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0);
-    __m128d sum = zero;
-    std::uint64_t fa = 0, ea = 0, fb = 0, eb = 0;
-    for (std::uint64_t base = from; base < lim; base += 32) {
-        const std::uint64_t end = lim - base > 32 ? base + 32 : lim;
-        std::uint64_t bits = 0;
-        for (std::uint64_t i = base; i < end; ++i) {
-            sum = _mm_add_pd(sum, _mm_loadh_pd(_mm_load_sd(ca + i), cb + i));
-            const __m128d v = _mm_min_pd(one, _mm_andnot_pd(sign, sum));
-            _mm_storel_pd(ca + i, v);
-            _mm_storeh_pd(cb + i, v);
-            bits = bits << 2 | static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(v, zero)));
-        }
-        // Cell base + j sits at bits 2 (n - 1 - j) (lane a) and one above (lane b).
-        const std::uint64_t n = end - base;
-        const std::uint64_t la = bits & 0x5555555555555555u, lb = (bits >> 1) & 0x5555555555555555u;
-        if (la != 0) {
-            if (ea == 0)
-                fa = base + n - 1 - static_cast<std::uint64_t>(63 - __builtin_clzll(la)) / 2;
-            ea = base + n - static_cast<std::uint64_t>(__builtin_ctzll(la)) / 2;
-        }
-        if (lb != 0) {
-            if (eb == 0)
-                fb = base + n - 1 - static_cast<std::uint64_t>(63 - __builtin_clzll(lb)) / 2;
-            eb = base + n - static_cast<std::uint64_t>(__builtin_ctzll(lb)) / 2;
-        }
+    const __m128d one = _mm_set1_pd(1.0), sign = _mm_set1_pd(-0.0);
+    __m128d sum = _mm_setzero_pd();
+    for (std::uint64_t i = from; i < lim; ++i) {
+        sum = _mm_add_pd(sum, _mm_loadh_pd(_mm_load_sd(ca + i), cb + i));
+        const __m128d v = _mm_min_pd(one, _mm_andnot_pd(sign, sum));
+        _mm_storel_pd(ca + i, v);
+        _mm_storeh_pd(cb + i, v);
     }
+    std::uint64_t fa = 0, ea = 0, fb = 0, eb = 0;
+    covered(ca, from, lim, &fa, &ea);
+    covered(cb, from, lim, &fb, &eb);
     const double sa = _mm_cvtsd_f64(sum), sb = _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
     const std::uint64_t start = from < lim ? lim : from;
     out[0][2] = finish_open(ca, start, width, sa, &fa, &ea);
