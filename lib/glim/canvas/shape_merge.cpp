@@ -255,7 +255,15 @@ void shape_merge_tile(Canvas* c, ShapeMerge* sm, std::uint32_t colour, std::int6
     const double hx = static_cast<double>(x1 - x0 - 1) * 0.5;
     const double hy = static_cast<double>(y1 - y0 - 1) * 0.5;
     const double t = std::sqrt(hx * hx + hy * hy);
-    const double L = wf * t;
+    // The angle-weighted union is not 1-Lipschitz: its fillet weight follows the
+    // surface normals, which jump, so each union step can move the field by up to a
+    // quarter of the reach beyond the distance bound. Without that slack a tile along
+    // the outline can be taken for empty or solid and lose or gain pixels.
+    const double R = shape_merge_reach(sm);
+    const double slack = sm->mode == SHAPE_MERGE_ANGLE && R > 0.0 && sm->count > 1
+                             ? static_cast<double>(sm->count - 1) * R * 0.25
+                             : 0.0;
+    const double L = wf * t + slack;
     const double dc = shape_merge_field(sm, cx, cy);
     const std::int64_t owner = per_shape_colours ? shape_merge_owner(sm, cx, cy, t) : -1;
     if (dc - L >= 0.5) {
