@@ -50,15 +50,15 @@ bool same_text(const char* a, const char* b) noexcept {
     return *a == *b;
 }
 
-// Adds one item at text position pos; answers the new position. A line feed inside a
-// label becomes a blank: it would otherwise split the label into two items and shift
-// every later label against its command.
+// Adds one item at text position pos; answers the new position. A control byte inside a
+// label becomes a blank: a line feed would otherwise split the label into two items and
+// shift every later label against its command, and the others would draw as nothing.
 std::uint64_t add_item(std::uint64_t pos, const char* label, std::uint64_t command) noexcept {
     if (g_item_count > 0) g_label_text[pos++] = '\n';
     for (std::uint64_t copied = 0;
          label[copied] != 0 && copied < LABEL_ITEM_MAX && pos < LABEL_BYTES; ++copied) {
-        const char c = label[copied];
-        g_label_text[pos++] = c == '\n' ? ' ' : c;
+        const auto c = static_cast<unsigned char>(label[copied]);
+        g_label_text[pos++] = (c < 0x20 || c == 0x7F) ? ' ' : label[copied];
     }
     g_commands[g_item_count++] = command;
     return pos;

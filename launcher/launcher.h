@@ -84,7 +84,9 @@ struct LauncherState {
     // Power menu.
     std::uint64_t power_menu_open = 0;
     std::uint64_t power_ask_kind = 0;
-    char power_items[192] = {};
+    // The popup's four labels, NUL-terminated one after the other: at most 190 label
+    // bytes and room for four terminators.
+    char power_items[194] = {};
 
     // The current user (users module).
     std::uint64_t user_uid = 0xFFFFFFFF;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "platform/sim/state.h"
@@ -213,6 +214,23 @@ std::string apply(Config* c, const std::string& key, const std::string& v, Given
     if (key == "max_steps") return parse_u64(v, &c->max_steps) ? "" : bad;
     if (key == "yield_us") return parse_u64(v, &c->yield_us) ? "" : bad;
     if (key == "step_us") return parse_u64(v, &c->step_us) ? "" : bad;
+    if (key == "fail_call") {
+        // "<call> <error> [<skip> [<times>]]", e.g. "1005 -38" or "1005 -11 0 1"
+        std::istringstream in(v);
+        CallFailure f;
+        std::int64_t nr = 0;
+        if (!(in >> nr >> f.err) || nr <= 0 || nr > 0xFFFF || f.err >= 0 || f.err < -4095) {
+            return bad;
+        }
+        f.nr = static_cast<std::uint32_t>(nr);
+        if (in >> f.skip) {
+            if (f.skip < 0) return bad;
+            if (in >> f.times && f.times < -1) return bad;
+        }
+        if (!in.eof() && !(in >> std::ws).eof()) return bad;
+        c->fail_calls.push_back(f);
+        return "";
+    }
     if (key == "pid") {
         if (!parse_i64(v, &i) || i < 0) return bad;
         c->fixed_pid = i;

@@ -252,6 +252,9 @@ Kernel& Kernel::install(const Config& cfg) {
     s->shared_ok = cfg.shared_buffers;
     s->high_contrast = cfg.high_contrast;
     s->a11y_listener = cfg.a11y_listener;
+    for (const CallFailure& f : cfg.fail_calls) {
+        s->call_fails.push_back(CallFail{f.nr, f.err, f.skip, f.times, -1, 0});
+    }
     g = s;
     g_kernel = &kernel;
     s->start_ns = s->wall_ref_ns = clock_now_ns(*s);

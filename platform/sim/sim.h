@@ -24,6 +24,14 @@ struct Head {
     std::int64_t valid = 1;
 };
 
+// A call answered with an error instead of running: the first `skip` pass, then `times`
+// answer err (-1: every one from then on).
+struct CallFailure {
+    std::uint32_t nr = 0;
+    kres err = 0;
+    int skip = 0, times = -1;
+};
+
 struct Config {
     std::string root;  // host directory that plays "/"; required
     Time time = Time::Virtual;
@@ -49,6 +57,7 @@ struct Config {
     std::uint64_t max_ms = 600000;  // watchdog: virtual ms before a forced close
     std::uint64_t max_steps = 2000000;
     std::int64_t fixed_pid = 0;  // 0: the real pid
+    std::vector<CallFailure> fail_calls;  // injected failures (for child runs of programs)
     // Further knobs.
     std::string script_text;         // script given inline (tests); used when script is empty
     bool resolver_walk = false;      // resolve paths by the clamped walk even where openat2 exists

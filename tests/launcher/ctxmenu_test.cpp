@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "launcher/catalog.h"
-#include "tests/launcher/exec_fake.h"
 #include "tests/launcher/fixture.h"
 
 namespace {
@@ -180,19 +179,21 @@ TEST(CtxMenu, FileReadAgainOnEveryBuild) {
 
 TEST(CtxMenu, Run) {
     fixture::Root root;
-    exec_fake::calls.clear();
     root.put(CONF, "desktop|A|/bin/a\ndesktop|B|/bin/b\nwindow|C|/bin/c\n");
     ctxmenu_build(5, 0);
-    EXPECT_EQ(ctxmenu_run(4097), 4242);
-    ASSERT_EQ(exec_fake::calls.size(), 1u);
-    EXPECT_EQ(exec_fake::calls[0].path, "/bin/b");
-    EXPECT_FALSE(exec_fake::calls[0].has_argv);
-    EXPECT_EQ(exec_fake::calls[0].count, 0u);
-    EXPECT_EQ(ctxmenu_run(4098), 4242);  // any entry of the last read, also of another place
-    EXPECT_EQ(ctxmenu_run(4100), -1);    // a fifth entry when the file gave 3
-    EXPECT_EQ(ctxmenu_run(1), -1);       // not a file command
+    const std::int64_t pid = ctxmenu_run(4097);
+    EXPECT_GT(pid, 0);
+    const auto& spawns = root.kernel().spawns();
+    ASSERT_EQ(spawns.size(), 1u);
+    EXPECT_EQ(spawns[0].path, "/bin/b");
+    EXPECT_EQ(spawns[0].argv, std::vector<std::string>{"/bin/b"});  // no vector: the path alone
+    EXPECT_FALSE(spawns[0].elevated);
+    EXPECT_EQ(spawns[0].result, pid);
+    EXPECT_GT(ctxmenu_run(4098), 0);   // any entry of the last read, also of another place
+    EXPECT_EQ(ctxmenu_run(4100), -1);  // a fifth entry when the file gave 3
+    EXPECT_EQ(ctxmenu_run(1), -1);     // not a file command
     EXPECT_EQ(ctxmenu_run(4104), -1);
-    EXPECT_EQ(exec_fake::calls.size(), 2u);
+    EXPECT_EQ(root.kernel().spawns().size(), 2u);
     EXPECT_TRUE(ctxmenu_is_file_command(4096));
     EXPECT_TRUE(ctxmenu_is_file_command(4103));
     EXPECT_FALSE(ctxmenu_is_file_command(4104));
@@ -200,17 +201,18 @@ TEST(CtxMenu, Run) {
 }
 
 // A label whose translation holds a line feed stays one item: otherwise every later
-// item would show the label of one command and run another.
+// item would show the label of one command and run another. Every other control byte
+// is shown as a blank too.
 TEST(CtxMenuFault, LineFeedInALabelDoesNotShiftItems) {
     fixture::Root root;
-    root.put("/usr/share/locale/en/messages", "ctx.two=Two\\nlines\n");
+    root.put("/usr/share/locale/en/messages", "ctx.two=Two\\nlines\nctx.tab=Tab\\there\n");
     catalog_init();
     root.put(CONF, "start-tile|Run tool|/bin/tool\n");
     ctxmenu_register(4, "ctx.two", 1, 0);
-    ctxmenu_register(4, "Unpin", 2, 0);
+    ctxmenu_register(4, "ctx.tab", 2, 0);
     const std::uint64_t n = ctxmenu_build(4, 0);
     ASSERT_EQ(n, 3u);
-    EXPECT_EQ(items(n), (std::vector<std::string>{"Two lines", "Unpin", "Run tool"}));
+    EXPECT_EQ(items(n), (std::vector<std::string>{"Two lines", "Tab here", "Run tool"}));
     EXPECT_EQ(commands(n), (std::vector<std::int64_t>{1, 2, 4096}));
 }
 

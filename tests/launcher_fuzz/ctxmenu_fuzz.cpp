@@ -5,11 +5,6 @@
 #include "launcher/start.h"
 #include "tests/launcher_fuzz/fuzz_root.h"
 
-// Nothing is started here.
-std::int64_t launcher_exec(const char*, const char* const*, std::uint64_t) noexcept {
-    return 1;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::setup();
     static bool registered = false;
@@ -36,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::size_t c =
                     std::strlen(ctxmenu_file_command(static_cast<std::uint64_t>(cmd)));
                 FUZZ_CHECK(c <= 47);
-                FUZZ_CHECK(ctxmenu_run(static_cast<std::uint64_t>(cmd)) == 1);
+                // The simulated kernel only records the start.
+                FUZZ_CHECK(ctxmenu_run(static_cast<std::uint64_t>(cmd)) != -1);
             }
         }
         FUZZ_CHECK(total <= 500);

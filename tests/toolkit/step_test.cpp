@@ -147,10 +147,10 @@ TEST_F(StepTest, TheWheelScrollsATableByThreeRowsPerNotch) {
     ev.mods = 30;
     tk_wheel(&ev);
     EXPECT_EQ(tb.table[0].first_row, 0u);
-    tb.table[0].first_row = 100;  // showing its last rows
+    tb.table[0].first_row = 99;  // showing its last row (one fits the 40-px node)
     ev.mods = -2;
     tk_wheel(&ev);
-    EXPECT_EQ(tb.table[0].first_row, 100u);
+    EXPECT_EQ(tb.table[0].first_row, 99u);
     tb.count = 0;
 }
 

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <type_traits>
 
+#include "lib/glim/app/a11y.h"
 #include "lib/glim/app/glimapp.h"
 #include "lib/glim/app/tk_build.h"
+#include "lib/glim/app/tk_custom.h"
 #include "lib/glim/app/tk_field.h"
 #include "lib/glim/app/tk_peers.h"
 #include "lib/wlib/display.h"
@@ -95,6 +97,7 @@ void tk_reset() {
     tb.hover_table = tb.hover_row = TK_NONE;
     tb.drop_hover_table = tb.drop_hover_row = TK_NONE;
     tb.drop_table = tb.drop_row = tb.drop_column = TK_NONE;
+    tb.last_row = TK_NONE;
     for (TkToggle& t : s.toggles.toggle) t.node = TK_NONE;
     for (std::int64_t& n : s.toggles.custom_node) n = TK_NONE;
     for (std::int64_t& n : s.toggles.slider_node) n = TK_NONE;
@@ -260,5 +263,7 @@ void tk_reset_process_state() {
     g_p = Process{};
     tk_build_reset_state();
     tk_field_reset_state();
+    tk_custom_reset_state();
+    a11y_reset_state();
     glimapp_reset_state();
 }

@@ -65,6 +65,7 @@ void sync_node(TkField& fd) {
 // Lays an edit buffer over a NUL-terminated text of `capacity` bytes; the editor keeps
 // one byte free for the NUL.
 void edit_over(EditBuffer* e, char* text, u64 capacity, u64 caret) {
+    edit_clear(e);  // edit_init keeps the no-copy flag: a fresh record must not inherit one
     edit_init(e, reinterpret_cast<u8*>(text), capacity > 0 ? capacity - 1 : 0);
     edit_set_len(e, text_len(text, capacity > 0 ? capacity - 1 : 0));
     edit_set_selection(e, caret, caret);

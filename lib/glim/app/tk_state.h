@@ -83,15 +83,30 @@ struct TkMenu {
     std::uint64_t choice;       // row + 1; 0 = none
 };
 
+// The cell text of a provider table: row -1 is the header. The text stays valid until
+// the next call.
+struct TkCellProvider {
+    const char* (*fn)(std::int64_t row, std::uint64_t column, TkCellProvider* self);
+};
+
+constexpr std::uint64_t TK_TABLE_COLUMNS = 6;
+
 struct TkTable {
     std::int64_t node;
     std::uint64_t id;
-    std::uint64_t columns;
-    std::uint64_t row_h;  // dp
+    std::uint64_t columns;  // 1..6
+    std::uint64_t row_h;    // pixels
     std::uint64_t first_row;
-    std::uint64_t selected;
+    std::uint64_t selected;  // ~0: none
     std::uint64_t rows;
-    const char* text;  // borrowed
+    const char* text;  // borrowed; null for provider tables
+    std::uint8_t header;
+    std::uint8_t no_header_line;  // a text table: its text has no header line
+    std::uint8_t tall;
+    std::uint8_t activate;                  // a single click on a row reports the table
+    const std::uint64_t* icons;             // borrowed, one word per row; null: no icon column
+    std::uint64_t col_w[TK_TABLE_COLUMNS];  // pixels; 0 = share the width
+    TkCellProvider* provider;
 };
 
 struct TkTables {
@@ -106,6 +121,9 @@ struct TkTables {
     std::int64_t drop_table, drop_row, drop_column;
     std::uint64_t drop_id;
     std::int64_t drop_x, drop_y;
+    // The last row press of any table (row -1 none) and its time, for double clicks.
+    std::int64_t last_row;
+    std::uint64_t last_ms;
 };
 
 struct TkToggle {
@@ -114,13 +132,41 @@ struct TkToggle {
     std::int64_t value;
 };
 
+// The paint closure of an app-drawn node: called with the node's rectangle in pixels.
+struct TkCustomPaint {
+    void (*fn)(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, TkCustomPaint* self);
+};
+
+// A value label beside a slider: the slider's widget id and the values shown at its two
+// ends (per mille 0 and 1000).
+struct TkSliderLabel {
+    std::uint64_t id;
+    std::int64_t at_0, at_1000;
+    std::uint8_t percent;
+};
+
 struct TkToggles {
     TkToggle toggle[TK_TOGGLES];
     std::uint64_t count;
     std::int64_t custom_node[TK_CUSTOM_NODES];
+    TkCustomPaint* custom_paint[TK_CUSTOM_NODES];
     std::uint64_t custom_count;
     std::int64_t slider_node[TK_SLIDER_LABELS];
+    TkSliderLabel slider[TK_SLIDER_LABELS];
     std::uint64_t slider_count;
+};
+
+constexpr std::uint64_t TK_TOOLTIPS = 40;
+
+// Tooltip texts by widget id, and the hover that shows one.
+struct TkTooltips {
+    std::uint64_t id[TK_TOOLTIPS];
+    const char* text[TK_TOOLTIPS];  // borrowed
+    std::uint64_t count;
+    std::uint64_t hovered;  // widget id, 0 none
+    std::uint64_t since_ms;
+    std::uint8_t shown;
+    std::int64_t x, y;  // last pointer position
 };
 
 struct TkWidgetLabels {
@@ -188,6 +234,7 @@ struct TkState {
     std::uint64_t pending_activation;  // widget id an accessibility action activated
     TkViews views;
     TkDialog dialog;
+    TkTooltips tooltips;
     // A step result that could not be returned by the step that produced it.
     std::int64_t deferred_result;
     std::uint64_t saved_context[TK_CONTEXT_WORDS];

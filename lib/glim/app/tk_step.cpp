@@ -10,6 +10,7 @@
 #include "lib/glim/app/tk_paint.h"
 #include "lib/glim/app/tk_peers.h"
 #include "lib/glim/app/tk_report.h"
+#include "lib/glim/app/tk_table.h"
 #include "lib/wlib/clipboard.h"
 #include "lib/wlib/wlib.h"
 #include "lib/wlib/wlib_win.h"
@@ -194,14 +195,15 @@ i64 route(const TkEvent& ev) {
 }
 
 // The widget id of the node the controller last activated, 0 none. Text fields and the
-// text area report through their own keys.
+// text area report through their own keys, tables only by their own activation rule
+// (a click released over a table, wherever it was pressed, is not an activation).
 i64 activation() {
     TkState& s = st();
     const u64 a = input_ctl_take_activated(&s.input);
     if (a == SCENE_NONE || !scene_valid(&s.scene, a)) return 0;
     const std::int32_t id = scene_id(&s.scene, a);
     const i64 n = static_cast<i64>(a);
-    if (id == 0 || tk_field_of_node(n) >= 0 || n == s.area.node) return 0;
+    if (id == 0 || tk_field_of_node(n) >= 0 || n == s.area.node || tk_table_node_built(n)) return 0;
     return static_cast<std::uint32_t>(id);
 }
 

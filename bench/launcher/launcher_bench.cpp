@@ -1,0 +1,107 @@
+// The start menu in-process on the benchmark root (the demo root with a file index of
+// about 2,000 entries) through the simulated kernel, virtual time: one keystroke in the
+// search field to the presented frame (the key routed into the field and painted, the
+// search over apps and files, the rebuild, the paint and the present), alternating a
+// letter and Backspace, with the bytes presented per keystroke; and the start-up up to
+// the first presented frame in-process.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher.h"
+#include "launcher/run.h"
+#include "platform/sim/sim.h"
+
+namespace {
+
+std::string make_root() {
+    char tmpl[] = "/tmp/kelvra-bench-launcher-XXXXXX";
+    const std::string root = ::mkdtemp(tmpl);
+    const std::string cmd =
+        std::string(KELVRA_SOURCE_DIR) + "/bench/launcher/make-bench-root.sh " + root + " 2000";
+    if (std::system(cmd.c_str()) != 0) std::abort();
+    return root;
+}
+
+const std::string& root() {
+    static const std::string r = make_root();
+    return r;
+}
+
+struct Menu {
+    plat::sim::Kernel* k = nullptr;
+    std::uint64_t presented = 0;  // bytes of every present since the last reset
+    std::uint64_t presents = 0;
+    std::vector<std::uint64_t> words;
+    std::vector<const char*> argv;
+
+    Menu() {
+        plat::sim::Config cfg;
+        cfg.root = root();
+        cfg.screen_w = 1280;
+        cfg.screen_h = 800;
+        cfg.index_dir = "/";
+        cfg.echo_stdout = false;
+        cfg.log_cap = 0;
+        cfg.max_ms = 1ull << 50;  // no watchdog: the benchmark decides how long it runs
+        cfg.max_steps = 1ull << 50;
+        k = &plat::sim::Kernel::install(cfg);
+        k->on_present([this](plat::sim::Kernel&, plat::kword, int, int, int w, int h) {
+            presented += static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4;
+            ++presents;
+        });
+        launcher_state_reset();
+        static const char* self = "/apps/launcher.bdl/start";
+        words = {1, reinterpret_cast<std::uint64_t>(self)};
+        if (launcher_startup(reinterpret_cast<const plat::ArgBlock*>(words.data())) != 0)
+            std::abort();
+    }
+};
+
+// state.range(0): 0 alternates between the tile view and a result list ("" and "n");
+// 1 types within a result list ("n" and "no").
+void BM_Keystroke(benchmark::State& state) {
+    static Menu m;  // one launcher per process: its tables are the process's
+    const bool within = state.range(0) == 1;
+    if (within) m.k->key_bytes(0, "n");
+    launcher_pass();
+    launcher_pass();
+    m.presented = 0;
+    m.presents = 0;
+    std::uint64_t keys = 0;
+    for (auto _ : state) {
+        if (keys % 2 == 0) {
+            m.k->key_bytes(0, within ? "o" : "n");
+        } else {
+            m.k->key(0, plat::sim::Key::Bs);
+        }
+        launcher_pass();  // the key into the field, its frame; the search
+        launcher_pass();  // the rebuild with the results, its frame
+        ++keys;
+    }
+    if (launcher_state().window_open == 0) state.SkipWithError("the window was hidden");
+    if (keys % 2 == 1) {  // back to where the next case starts
+        m.k->key(0, plat::sim::Key::Bs);
+        launcher_pass();
+        launcher_pass();
+    }
+    if (within) {
+        m.k->key(0, plat::sim::Key::Bs);
+        launcher_pass();
+        launcher_pass();
+    }
+    state.counters["bytes_per_key"] =
+        benchmark::Counter(static_cast<double>(m.presented) / static_cast<double>(keys));
+    state.counters["presents_per_key"] =
+        benchmark::Counter(static_cast<double>(m.presents) / static_cast<double>(keys));
+    state.counters["index"] = benchmark::Counter(static_cast<double>(launcher_state().file_count));
+}
+BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,524 @@
+// Whole-program runs of the start menu: build/bin/kelvra-launcher as a child on the
+// headless front-end, a fresh copy of the demo root per scenario, virtual time. Each
+// scenario of the table gives the command-line words, the simulated machine, changes to
+// the root and the script, and checks trace lines ("debug"), the layout trace, recorded
+// starts, opened documents, rewritten files, power records and the window.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+
+// Geometry of the demo root on the base machine (1280 x 800 at scale 1, a centred
+// taskbar 40 high, 15 apps): the tile panel is 640 x 644 at (320, 108).
+constexpr int TILE_X = 20, TILE_Y = 100, TILE_W = 100, TILE_H = 88;
+constexpr int POWER_X = 598, POWER_Y = 593;
+
+std::string tile_click(int k, bool right = false) {
+    const int x = TILE_X + TILE_W * (k % 6) + TILE_W / 2;
+    const int y = TILE_Y + TILE_H * (k / 6) + TILE_H / 2;
+    return "click " + std::to_string(x) + " " + std::to_string(y) + (right ? " right" : "") + "\n";
+}
+
+struct Spawn {
+    std::string path;
+    Words argv;
+    bool elevated;
+    std::int64_t result;
+    int call;
+};
+
+struct Outcome {
+    ktest::RunResult run;
+    std::string root;
+    Words out;
+
+    bool has(const std::string& line) const {
+        for (const auto& l : out) {
+            if (l == line) return true;
+        }
+        return false;
+    }
+    // Index of the first line from `from` on that begins with the prefix, or -1.
+    int find(const std::string& prefix, int from = 0) const {
+        for (int i = from; i < static_cast<int>(out.size()); ++i) {
+            if (out[i].rfind(prefix, 0) == 0) return i;
+        }
+        return -1;
+    }
+    // True when the window was hidden other than by the closing at the end (there the
+    // window loses the focus first).
+    bool hidden_before_close() const {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (out[i] == "launcher: zugemacht" &&
+                (i == 0 || out[i - 1].rfind("launcher: fokus weg", 0) != 0)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    int count(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& l : out) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+    std::string file(const std::string& kpath) const {
+        std::ifstream f(root + kpath, std::ios::binary);
+        if (!f) return "<missing>";
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    std::vector<Spawn> spawns() const {
+        std::vector<Spawn> v;
+        for (const auto& l : run.lines("spawns.jsonl")) {
+            Spawn s;
+            s.path = ktest::json_field(l, "path");
+            s.elevated = ktest::json_field(l, "elevated") == "true";
+            s.result = std::atoll(ktest::json_field(l, "result").c_str());
+            s.call = std::atoi(ktest::json_field(l, "call").c_str());
+            const std::size_t a = l.find("\"argv\":[");
+            for (std::size_t i = a + 8; i < l.size() && l[i] != ']';) {
+                if (l[i] != '"') {
+                    ++i;
+                    continue;
+                }
+                std::string w;
+                for (++i; i < l.size() && l[i] != '"'; ++i) {
+                    if (l[i] == '\\') ++i;
+                    w += l[i];
+                }
+                s.argv.push_back(w);
+                ++i;
+            }
+            v.push_back(s);
+        }
+        return v;
+    }
+    Words docs() const {
+        Words v;
+        for (const auto& l : run.lines("docs.jsonl")) v.push_back(ktest::json_field(l, "path"));
+        return v;
+    }
+    Words power() const { return run.lines("power.log"); }
+    // The window moves (call 2106) as (x, y).
+    std::vector<std::pair<int, int>> moves() const {
+        std::vector<std::pair<int, int>> v;
+        for (const auto& l : run.lines("calls.jsonl")) {
+            if (ktest::json_field(l, "nr") != "2106") continue;
+            const std::size_t a = l.find("\"a\":[");
+            std::stringstream ss(l.substr(a + 5));
+            std::uint64_t h = 0, xy = 0;
+            char comma;
+            ss >> h >> comma >> xy;
+            v.emplace_back(static_cast<int>(xy >> 16), static_cast<int>(xy & 0xFFFF));
+        }
+        return v;
+    }
+    // The hidden setting (window setting 1) as the launcher set it, in order.
+    std::vector<int> hidden() const {
+        std::vector<int> v;
+        for (const auto& l : run.lines("calls.jsonl")) {
+            if (ktest::json_field(l, "nr") != "2109") continue;
+            const std::size_t a = l.find("\"a\":[");
+            std::stringstream ss(l.substr(a + 5));
+            std::uint64_t h = 0, setting = 0, value = 0;
+            char comma;
+            ss >> h >> comma >> setting >> comma >> value;
+            if (setting == 1) v.push_back(static_cast<int>(value));
+        }
+        return v;
+    }
+};
+
+struct Scenario {
+    const char* name;
+    Words args;       // after the program's path; "debug" is added
+    std::string sim;  // machine lines added to the base machine
+    std::vector<std::pair<std::string, std::string>> files;  // written into the root
+    Words removed;                                           // removed from the root
+    std::string script;
+    std::function<void(const Outcome&)> check;
+};
+
+const char BASE_SIM[] = "screen=1280x800@1\nuid=1000\nindex_dir=/\npid=4711\nmax_ms=60000\n";
+
+Outcome play(const Scenario& s, ktest::TempDir& dir) {
+    const std::string root = dir.path() + "/root";
+    const std::string cmd = std::string(KELVRA_SOURCE_DIR) + "/tools/make-root.sh " +
+                            KELVRA_SOURCE_DIR + "/demo/root " + root + " 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    for (const auto& [path, text] : s.files) {
+        fs::create_directories(fs::path(root + path).parent_path());
+        std::ofstream(root + path, std::ios::binary | std::ios::trunc) << text;
+    }
+    for (const auto& path : s.removed) fs::remove_all(root + path);
+    ktest::RunOptions opt;
+    opt.root = root;
+    opt.args = s.args;
+    opt.args.push_back("debug");
+    opt.sim = std::string(BASE_SIM) + s.sim;
+    opt.script = s.script;
+    opt.timeout_s = 60;
+    Outcome o;
+    o.run = ktest::run_program(opt);
+    o.root = root;
+    std::stringstream ss(o.run.out);
+    for (std::string l; std::getline(ss, l);) o.out.push_back(l);
+    return o;
+}
+
+const std::vector<Scenario>& scenarios() {
+    static const std::vector<Scenario> all = {
+        {"TileViewAtStartUp",
+         {},
+         "",
+         {{"/etc/uitrace", ""}},
+         {},
+         "wait 200ms\ncapture window tiles.png\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: apps=16"));
+             EXPECT_TRUE(o.has("launcher: name [Start]"));
+             EXPECT_TRUE(o.has("launcher: geom x=320 y=108 w=640 h=644 "));
+             EXPECT_TRUE(o.has("launcher: rect id=1 kind=4 x=20 y=20 w=600 h=40 "));
+             EXPECT_TRUE(o.has("launcher: tile i=100 x=20 y=100 w=100 h=88  name=[Files]"));
+             EXPECT_TRUE(o.has("launcher: kacheln home=1  pin=9  rec=6 "));
+             EXPECT_TRUE(o.has("launcher: pid=4711"));
+             EXPECT_TRUE(o.has("launcher: ready"));
+             EXPECT_GE(o.count("wlib: texts ax="), 1);
+             std::uint32_t w = 0, h = 0;
+             std::vector<std::uint32_t> px;
+             ASSERT_TRUE(ktest::png_read(o.run.out_dir + "/tiles.png", &w, &h, &px));
+             EXPECT_EQ(w, 640u);
+             EXPECT_EQ(h, 644u);
+         }},
+        {"TypeThenEnterStartsTheFirstApp",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\ntype \"calc\"\nwait 100ms\nkey enter\nwait 200ms\nclose\n",
+         [](const Outcome& o) {
+             const int s = o.find("launcher: suche [calc] ");
+             ASSERT_GE(s, 0);
+             EXPECT_EQ(o.out[s].rfind("launcher: suche [calc] treffer=", 0), 0u);
+             const auto sp = o.spawns();
+             ASSERT_EQ(sp.size(), 1u);
+             EXPECT_EQ(sp[0].path, "/apps/calculator.bdl/start");
+             EXPECT_EQ(sp[0].call, 1005);
+             const int st = o.find("launcher: start /apps/calculator.bdl/start pid=");
+             ASSERT_GT(st, s);
+             EXPECT_EQ(o.out[st + 1], "launcher: zugemacht");
+             EXPECT_GT(o.find("launcher: suche [] ", st), st);  // the reset after hiding
+             ASSERT_FALSE(o.hidden().empty());
+             EXPECT_EQ(o.hidden().back(), 1);
+         }},
+        {"NetworkViewAndElevation",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\ntype \"browser\"\nkey enter\nwait 100ms\nactive launcher\nwait 100ms\n"
+         "type \"task\"\nkey enter\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             const auto sp = o.spawns();
+             ASSERT_EQ(sp.size(), 2u);
+             // Alex's own file gives the browser the filtered view: through /bin/netview.
+             EXPECT_EQ(sp[0].path, "/bin/netview");
+             EXPECT_EQ(sp[0].argv, (Words{"/bin/netview", "filtered", "/apps/browser.bdl/start"}));
+             EXPECT_TRUE(o.has("launcher: netview filtered"));
+             // The task manager for a user other than root: through the elevation program.
+             EXPECT_EQ(sp[1].path, "/bin/elevate");
+             EXPECT_EQ(sp[1].argv, (Words{"/bin/elevate", "/apps/taskmgr.bdl/start"}));
+             EXPECT_TRUE(sp[1].elevated);
+         }},
+        {"RootStartsToolsDirectly",
+         {},
+         "uid=0\n",
+         {},
+         {},
+         "wait 200ms\ntype \"task\"\nkey enter\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             const auto sp = o.spawns();
+             ASSERT_EQ(sp.size(), 1u);
+             EXPECT_EQ(sp[0].path, "/apps/taskmgr.bdl/start");
+             EXPECT_FALSE(sp[0].elevated);
+         }},
+        {"RefusedStartShowsTheFailureBox",
+         {},
+         "spawn=run\n",
+         {},
+         {},
+         "wait 200ms\ntype \"calc\"\nkey enter\nwait 200ms\ncapture window dialog.png\nclose\n",
+         [](const Outcome& o) {
+             // The bundle's start file is no program: the start is refused, the launcher
+             // stays open with its query.
+             const int r = o.find("launcher: start refused pid=-");
+             ASSERT_GE(r, 0);
+             EXPECT_FALSE(o.hidden_before_close());
+             EXPECT_TRUE(o.run.has("dialog.png"));
+         }},
+        {"OlderStartCall",
+         {},
+         "fail_call=1005 -38\n",
+         {},
+         {},
+         "wait 200ms\ntype \"calc\"\nkey enter\nwait 100ms\nactive launcher\nwait 100ms\n"
+         "type \"task\"\nkey enter\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             const auto sp = o.spawns();
+             ASSERT_EQ(sp.size(), 2u);
+             EXPECT_EQ(sp[0].call, 1001);
+             EXPECT_EQ(sp[0].path, "/apps/calculator.bdl/start");
+             // The elevated start through the older call, without the elevation flag.
+             EXPECT_EQ(sp[1].call, 1001);
+             EXPECT_EQ(sp[1].path, "/bin/elevate");
+             EXPECT_FALSE(sp[1].elevated);
+             EXPECT_GT(sp[1].result, 0);
+         }},
+        {"NoRoomForAnotherProgram",
+         {},
+         "fail_call=1005 -11\n",
+         {},
+         {},
+         "wait 200ms\ntype \"calc\"\nkey enter\nwait 200ms\ncapture window full.png\n"
+         "key enter\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: start refused pid=-11"));
+             EXPECT_TRUE(o.spawns().empty());
+             EXPECT_FALSE(o.hidden_before_close());
+             EXPECT_TRUE(o.run.has("full.png"));
+         }},
+        {"OpenAFileFromTheResults",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\ntype \"lentil\"\nwait 100ms\nkey enter\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(
+                 o.has("launcher: datei i=0 name=[/users/alex/documents/recipes/lentil-soup.txt]"));
+             EXPECT_EQ(o.docs(), (Words{"/users/alex/documents/recipes/lentil-soup.txt"}));
+             EXPECT_EQ(
+                 o.find(
+                     "launcher: oeffne datei [/users/alex/documents/recipes/lentil-soup.txt] pid="),
+                 o.find("launcher: oeffne datei"));
+             EXPECT_FALSE(o.hidden_before_close());  // opening a file keeps the menu
+         }},
+        {"DownThenEnterOpensTheSecondRow",
+         {"liste"},
+         "",
+         {},
+         {},
+         "wait 200ms\ntype \"e\"\nwait 100ms\nkey down\nwait 100ms\nkey enter\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: rect id=0 kind=1 x=8 y=8 w=424 h=24 "));
+             EXPECT_EQ(o.count("launcher: rows "), 1);
+             const int s = o.find("launcher: suche [e] ");
+             ASSERT_GE(s, 0);
+             const int second = o.find("launcher: treffer i=1 ", s);
+             ASSERT_GT(second, s);
+             const std::string line = o.out[second];
+             const std::string exec = line.substr(line.find("exec=[") + 6);
+             const auto sp = o.spawns();
+             ASSERT_EQ(sp.size(), 1u);
+             EXPECT_EQ(sp[0].argv.back(), exec.substr(0, exec.size() - 1));
+         }},
+        {"ClickATileAndARecommendation",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\n" + tile_click(1) + "wait 100ms\nactive launcher\nwait 100ms\n" +
+             "click 170 520\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             const auto sp = o.spawns();
+             ASSERT_EQ(sp.size(), 2u);
+             EXPECT_EQ(sp[0].argv.back(), "/apps/browser.bdl/start");  // the second pin
+             // The browser now leads the recommendations.
+             EXPECT_TRUE(o.has("launcher: rec k=0  name=[Browser]"));
+         }},
+        {"AllAppsAndBack",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\nclick 565 84\nwait 100ms\nclick 575 84\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: kacheln home=0  pin=9  rec=6 "));
+             EXPECT_GE(o.find("launcher: rect id=6 kind=2 "), 0);
+             EXPECT_GT(o.find("launcher: kacheln home=1 ", o.find("launcher: kacheln home=0 ")), 0);
+         }},
+        {"ContextMenuUnpin",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\n" + tile_click(0, true) + "wait 100ms\ncapture window context.png\n" +
+             "key down\nkey enter\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: ctx open i=0"));
+             EXPECT_TRUE(o.has("launcher: ctx pick i=2"));
+             EXPECT_TRUE(o.has("launcher: unpin start files.bdl"));
+             EXPECT_EQ(o.file("/etc/startpins.conf"),
+                       "pins=browser,mail,editor,terminal,settings,photos,music,calculator\n");
+             EXPECT_TRUE(o.has("launcher: kacheln home=1  pin=8  rec=6 "));
+             EXPECT_TRUE(o.run.has("context.png"));
+         }},
+        {"ContextMenuPinToTaskbarAndACommand",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\n" + tile_click(3, true) +
+             "wait 100ms\nkey down\nkey down\nkey enter\nwait 100ms\n" + tile_click(3, true) +
+             "wait 100ms\nkey down\nkey down\nkey down\nkey enter\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: pin taskbar editor.bdl"));
+             EXPECT_EQ(o.file("/etc/taskbar.conf"),
+                       "# Taskbar settings, read by the taskbar and by the start menu.\n"
+                       "align=center\nheight=40\nclock=24h\npins=files,browser,terminal,editor\n");
+             const auto sp = o.spawns();
+             ASSERT_EQ(sp.size(), 1u);
+             EXPECT_EQ(sp[0].argv.back(), "/apps/terminal.bdl/start");  // "Open a terminal"
+         }},
+        {"ShutDownConfirmed",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\nclick " + std::to_string(POWER_X) + " " + std::to_string(POWER_Y) +
+             "\nwait 100ms\ncapture window power.png\nkey enter\nwait 100ms\n"
+             "capture window confirm.png\nkey tab\nkey enter\nwait 1s\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: energie auf"));
+             EXPECT_TRUE(o.has("launcher: energie wahl=0"));
+             EXPECT_TRUE(o.has("launcher: energie frage=1"));
+             EXPECT_TRUE(o.has("launcher: energie tat 1"));
+             EXPECT_TRUE(o.has("launcher: energie selbst aus"));
+             EXPECT_EQ(o.file("/run/svc.cmd"), "shutdown\n");
+             EXPECT_EQ(o.power(), (Words{"sync", "poweroff"}));
+         }},
+        {"RestartCancelled",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\npowerkey\nwait 100ms\nkey down\nkey enter\nwait 100ms\nkey enter\n"
+         "wait 100ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: einschalttaste"));
+             EXPECT_TRUE(o.has("launcher: energie frage=2"));
+             EXPECT_TRUE(o.has("launcher: energie abbruch"));  // Cancel is preselected
+             EXPECT_TRUE(o.power().empty());
+             EXPECT_EQ(o.file("/run/svc.cmd"), "<missing>");
+         }},
+        {"StandbyMessage",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\nstandby 3\npowerkey\nwait 100ms\nkey down\nkey down\nkey down\nkey enter\n"
+         "wait 500ms\ncapture window standby.png\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: energie wahl=3"));
+             EXPECT_EQ(o.power(), (Words{"standby"}));
+             EXPECT_TRUE(o.run.has("standby.png"));
+         }},
+        {"EscapeAndFocus",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\ntype \"ca\"\nkey esc\nwait 100ms\nactive launcher\nwait 200ms\n"
+         "active none\nwait 1s\nclose\n",
+         [](const Outcome& o) {
+             const int z = o.find("launcher: zugemacht");
+             ASSERT_GE(z, 0);
+             EXPECT_GT(o.find("launcher: suche [] ", z), z);
+             // Opened through the focus, then hidden again after the grace time.
+             EXPECT_GE(o.find("launcher: fokus weg t="), 0);
+             EXPECT_EQ(o.count("launcher: zugemacht"), 2);
+             EXPECT_EQ(o.hidden(), (std::vector<int>{1, 1}));
+         }},
+        {"HiddenStartThenThePowerKey",
+         {"versteckt"},
+         "",
+         {},
+         {},
+         "wait 200ms\npowerkey\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: versteckt"));
+             EXPECT_TRUE(o.has("launcher: einschalttaste"));
+             EXPECT_TRUE(o.has("launcher: energie auf"));
+             EXPECT_EQ(o.hidden(), (std::vector<int>{1, 0}));
+         }},
+        {"SecondHead",
+         {"--head", "1"},
+         "screen=2560x800@1\nheads=0,0,1280,800 1280,0,1280,800\n",
+         {},
+         {},
+         "wait 200ms\nclose\n",
+         [](const Outcome& o) { EXPECT_TRUE(o.has("launcher: geom x=1600 y=108 w=640 h=644 ")); }},
+        {"PresetWordNoIndexNoKeys",
+         {"rechner", "noidx", "nokeys"},
+         "",
+         {},
+         {},
+         "wait 200ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: vorgabe [rechner]"));
+             EXPECT_TRUE(o.has("launcher: index n=0  us=0"));
+             // Without the bundles' keywords "rechner" finds nothing.
+             EXPECT_TRUE(o.has("launcher: suche [rechner] treffer=0 apps=0   dateien=0 "));
+         }},
+        {"ListStyleFromTheSettingsFile",
+         {},
+         "",
+         {{"/etc/startmenu.conf", "style=list\n"}},
+         {},
+         "wait 200ms\ntype \"mail\"\nwait 100ms\ncapture window list.png\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: geom x=420 y=300 w=440 h=452 "));
+             EXPECT_TRUE(o.run.has("list.png"));
+         }},
+    };
+    return all;
+}
+
+class E2e : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(E2e, Scenario) {
+    const Scenario& s = scenarios()[GetParam()];
+    ktest::TempDir dir("kelvra-e2e");
+    const Outcome o = play(s, dir);
+    ASSERT_FALSE(o.run.timed_out) << s.name;
+    ASSERT_EQ(o.run.status, 0) << s.name << "\n" << o.run.err;
+    s.check(o);
+    if (HasFailure()) {
+        // What the launcher wrote, to see why (the last lines only).
+        const std::size_t from = o.out.size() > 60 ? o.out.size() - 60 : 0;
+        for (std::size_t i = from; i < o.out.size(); ++i)
+            std::fprintf(stderr, "| %s\n", o.out[i].c_str());
+        std::fprintf(stderr, "%s", o.run.err.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StartMenu, E2e, testing::Range<std::size_t>(0, scenarios().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(scenarios()[info.param].name);
+                         });
+
+}  // namespace
