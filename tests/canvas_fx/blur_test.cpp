@@ -152,6 +152,25 @@ TEST(BlurLanes, ArithmeticOverEveryByte) {
     EXPECT_EQ(blur_lanes_lerp(blur_lanes(0xFFu), blur_lanes(0), 0), 0xFFu);
 }
 
+TEST(BlurLanes, ScaleIsPerLaneForEveryLaneValue) {
+    // Against the plain per-lane formula: full 16-bit lanes, neighbours that would carry
+    // if the lanes were scaled as one word, and inverses beyond 16 bits.
+    std::mt19937_64 rng(7);
+    const std::uint64_t inverses[] = {1, 542, 3855, 21845, 32768, 65535, 65536, 100000};
+    for (std::uint64_t inv : inverses)
+        for (int i = 0; i < 20000; ++i) {
+            const std::uint64_t sums = i < 4 ? ~std::uint64_t{0} >> (16 * i) : rng();
+            std::uint32_t want = 0;
+            for (int k = 0; k < 4; ++k)
+                want |= static_cast<std::uint32_t>(
+                            ((((sums >> (16 * k)) & 0xFFFF) * inv + 32768) >> 16) & 255)
+                        << (8 * k);
+            ASSERT_EQ(blur_lanes_scale(sums, inv), want) << std::hex << sums << " " << inv;
+        }
+    for (std::uint64_t px = 0; px < (std::uint64_t{1} << 32); px += 0x01010101u * 7 + 13)
+        ASSERT_EQ(blur_pack(blur_lanes(static_cast<std::uint32_t>(px))), px);
+}
+
 TEST(BoxInverse, WorkedValues) {
     const std::int64_t r[] = {1, 2, 3, 4, 8, 60};
     const std::int64_t inv[] = {21845, 13107, 9362, 7282, 3855, 542};

@@ -284,6 +284,31 @@ TEST(Merge, CullingNeverChangesThePixels) {
     EXPECT_GT(empty, 0);
 }
 
+TEST(Merge, AngleWeightedCullingInCrowdedGroups) {
+    // Up to 16 overlapping and nearly touching shapes in the default mode: the culled
+    // drawing still equals the unculled one pixel for pixel.
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> pos(-10, 110), size(3, 50), rad(0, 20), kk(0.5, 14);
+    for (int round = 0; round < 60; ++round) {
+        ShapeMerge sm = shape_merge_init(kk(rng));
+        const int n = 2 + static_cast<int>(rng() % 15);
+        for (int i = 0; i < n; ++i)
+            shape_merge_add(&sm, pos(rng), pos(rng) * 0.6, size(rng), size(rng), rad(rng));
+        Surface a(128, 80), b(128, 80);
+        shape_merge_fill_cull(&a.p, &sm, 0xFF806040, true);
+        shape_merge_fill_cull(&b.p, &sm, 0xFF806040, false);
+        ASSERT_TRUE(a.same(b.copy())) << "round " << round << " shapes " << n;
+    }
+    // A row of 16 boxes with narrow gaps: the deep interior of each box, far from its
+    // neighbours' fillets, is still filled as solid tiles.
+    ShapeMerge row = shape_merge_init(8);
+    for (int i = 0; i < 16; ++i) shape_merge_add(&row, 4 + i * 70, 4, 64, 80, 10);
+    Surface s(1130, 90);
+    shape_merge_fill(&s.p, &row, 0xFF806040);
+    EXPECT_GT(row.solid_tiles, 16);
+    EXPECT_EQ(s.at(36, 44), rgba(0x80, 0x60, 0x40, 255));
+}
+
 TEST(Merge, PerShapeColours) {
     Surface s(60, 30);
     ShapeMerge sm = shape_merge_init(5);

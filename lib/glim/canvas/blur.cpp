@@ -72,8 +72,10 @@ void blur_buf_free(BlurBuf* b) {
 }
 
 std::uint64_t blur_lanes(std::uint32_t px) {
-    const std::uint64_t v = px;
-    return (v & 0xFF) | (v & 0xFF00) << 8 | (v & 0xFF0000) << 16 | (v & 0xFF000000) << 24;
+    // Bytes 0, 1 to bits 0 and 32, then every byte to its 16-bit lane.
+    std::uint64_t v = px;
+    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+    return (v | v << 8) & LANE_BYTES;
 }
 
 std::uint32_t blur_pack(std::uint64_t lanes) {
@@ -82,12 +84,23 @@ std::uint32_t blur_pack(std::uint64_t lanes) {
 }
 
 std::uint32_t blur_lanes_scale(std::uint64_t sums, std::uint64_t inverse) {
-    std::uint32_t out = 0;
-    for (int k = 0; k < 4; ++k) {
-        const std::uint64_t lane = (sums >> (16 * k)) & 0xFFFF;
-        out |= static_cast<std::uint32_t>(((lane * inverse + 32768) >> 16) & 255) << (8 * k);
+    // Each lane is scaled on its own: lanes 0 and 2 (then 1 and 3) sit in the two 32-bit
+    // halves of a word, where lane x inverse + 32768 stays below 2^32 for inverses up to
+    // 65535, so one multiplication serves two lanes without carrying into the other.
+    if (inverse > 0xFFFF) {
+        std::uint32_t out = 0;
+        for (int k = 0; k < 4; ++k) {
+            const std::uint64_t lane = (sums >> (16 * k)) & 0xFFFF;
+            out |= static_cast<std::uint32_t>(((lane * inverse + 32768) >> 16) & 255) << (8 * k);
+        }
+        return out;
     }
-    return out;
+    constexpr std::uint64_t HALVES = 0x0000FFFF0000FFFFull, ROUND = 0x0000800000008000ull;
+    constexpr std::uint64_t BYTES = 0x000000FF000000FFull;
+    const std::uint64_t even = (((sums & HALVES) * inverse + ROUND) >> 16) & BYTES;
+    const std::uint64_t odd = ((((sums >> 16) & HALVES) * inverse + ROUND) >> 16) & BYTES;
+    const std::uint64_t w = even | odd << 8;  // bytes 0, 1 at bits 0..15, bytes 2, 3 at 32..47
+    return static_cast<std::uint32_t>(w | w >> 16);
 }
 
 std::uint64_t blur_lanes_mul255(std::uint64_t lanes, std::uint64_t y) {

@@ -70,12 +70,13 @@ std::uint64_t effect_layer_refusals() {
 }
 
 std::uint32_t effect_layer_scale(std::uint32_t px, std::uint32_t alpha) {
-    const std::uint64_t m = 0x00FF00FFu;
-    std::uint64_t rb = (px & m) * alpha + 0x00800080u;
-    std::uint64_t ga = ((px >> 8) & m) * alpha + 0x00800080u;
+    // Two bytes at a time in 16-bit fields: 255 x 255 + 128 still fits one field.
+    const std::uint32_t m = 0x00FF00FFu;
+    std::uint32_t rb = (px & m) * alpha + 0x00800080u;
+    std::uint32_t ga = ((px >> 8) & m) * alpha + 0x00800080u;
     rb = ((rb + ((rb >> 8) & m)) >> 8) & m;
     ga = ((ga + ((ga >> 8) & m)) >> 8) & m;
-    return static_cast<std::uint32_t>(rb | ga << 8);
+    return rb | ga << 8;
 }
 
 bool effect_layer_push(Painter* p, double x, double y, double w, double h, double margin) {
@@ -126,8 +127,8 @@ void effect_layer_pop(Painter* p, std::uint32_t alpha) {
     if (alpha < 255) {
         for (std::int64_t row = y0; row < y1; ++row) {
             std::uint32_t* s = L->pixels + static_cast<std::uint64_t>(row) * lw;
-            for (std::int64_t col = x0; col < x1; ++col)
-                if (s[col] != 0) s[col] = effect_layer_scale(s[col], alpha);
+            // Scaling leaves 0 at 0, so every pixel takes the same path.
+            for (std::int64_t col = x0; col < x1; ++col) s[col] = effect_layer_scale(s[col], alpha);
         }
     }
     if (GpuContext* g = gpu_of_canvas(P)) {
@@ -149,13 +150,14 @@ void effect_layer_pop(Painter* p, std::uint32_t alpha) {
     for (std::int64_t row = cy0; row < cy1; ++row) {
         const std::uint32_t* s = L->pixels + static_cast<std::uint64_t>(row) * lw;
         std::uint32_t* dst = P->pixels + static_cast<std::uint64_t>(row) * P->width;
+        // Source over destination without branches: an opaque pixel scales the parent
+        // by 0 (a copy), and a pixel of alpha 0 adds nothing to the parent scaled by
+        // 255 (unchanged), whatever its colour bytes hold.
         for (std::int64_t col = cx0; col < cx1; ++col) {
             const std::uint32_t v = s[col];
             const std::uint32_t a = v >> 24;
-            if (a == 255)
-                dst[col] = v;
-            else if (a != 0)
-                dst[col] = effect_layer_scale(dst[col], 255 - a) + v;
+            const std::uint32_t add = a != 0 ? v : 0;
+            dst[col] = effect_layer_scale(dst[col], 255 - a) + add;
         }
     }
 }

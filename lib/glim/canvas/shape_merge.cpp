@@ -255,22 +255,39 @@ void shape_merge_tile(Canvas* c, ShapeMerge* sm, std::uint32_t colour, std::int6
     const double hx = static_cast<double>(x1 - x0 - 1) * 0.5;
     const double hy = static_cast<double>(y1 - y0 - 1) * 0.5;
     const double t = std::sqrt(hx * hx + hy * hy);
-    // The angle-weighted union is not 1-Lipschitz: its fillet weight follows the
-    // surface normals, which jump, so each union step can move the field by up to a
-    // quarter of the reach beyond the distance bound. Without that slack a tile along
-    // the outline can be taken for empty or solid and lose or gain pixels.
+    // Bounds of the field over the tile's pixel centres. Every smooth union but the
+    // angle-weighted one changes by at most wf per pixel of distance, so the value at
+    // the centre bounds the tile. The angle-weighted fillet follows the surface normals,
+    // which jump, so that field can jump too; it is bounded instead by the plain union m
+    // (1-Lipschitz) from above and by m less a quarter of the reach for each union step
+    // that can be active somewhere in the tile from below.
     const double R = shape_merge_reach(sm);
-    const double slack = sm->mode == SHAPE_MERGE_ANGLE && R > 0.0 && sm->count > 1
-                             ? static_cast<double>(sm->count - 1) * R * 0.25
-                             : 0.0;
-    const double L = wf * t + slack;
-    const double dc = shape_merge_field(sm, cx, cy);
+    double lo = 0.0, hi = 0.0;
+    if (sm->mode == SHAPE_MERGE_ANGLE && R > 0.0 && sm->count > 1) {
+        ++sm->evaluations;
+        double m = shape_merge_sdf(sm, 0, cx, cy), S = 0.0;
+        for (std::uint64_t i = 1; i < sm->count; ++i) {
+            const double d = shape_merge_sdf(sm, i, cx, cy);
+            // The step blends only where the running field and d_i lie within R; the
+            // running field lies in [m - S, m] and both move by at most t in the tile.
+            const double gap = m - d;
+            if (gap > -R - 2.0 * t && gap < R + 2.0 * t + S) S += R * 0.25;
+            m = dmin(m, d);
+        }
+        lo = m - t - S;
+        hi = m + t;
+    } else {
+        const double L = wf * t;
+        const double dc = shape_merge_field(sm, cx, cy);
+        lo = dc - L;
+        hi = dc + L;
+    }
     const std::int64_t owner = per_shape_colours ? shape_merge_owner(sm, cx, cy, t) : -1;
-    if (dc - L >= 0.5) {
+    if (lo >= 0.5) {
         ++sm->empty_tiles;
         return;
     }
-    if (dc + L <= -0.5) {
+    if (hi <= -0.5) {
         ++sm->solid_tiles;
         if (!per_shape_colours || owner >= 0) {
             canvas_fill_rect(c, per_shape_colours ? sm->colour[owner] : colour,
