@@ -33,6 +33,35 @@ std::int64_t size_i64(std::uint64_t v) {
     return v > (std::uint64_t{1} << 62) ? (std::int64_t{1} << 62) : static_cast<std::int64_t>(v);
 }
 
+// Each byte c of a pixel word as the nearest integer to c x alpha / 255, two bytes at a
+// time in 16-bit fields (255 x 255 + 128 still fits one field).
+inline std::uint32_t scale_px(std::uint32_t px, std::uint32_t alpha) {
+    const std::uint32_t m = 0x00FF00FFu;
+    std::uint32_t rb = (px & m) * alpha + 0x00800080u;
+    std::uint32_t ga = ((px >> 8) & m) * alpha + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & m)) >> 8) & m;
+    ga = ((ga + ((ga >> 8) & m)) >> 8) & m;
+    return rb | ga << 8;
+}
+
+// The runs below have no branches per pixel, so that they vectorise. Scaling leaves 0 at
+// 0, so every pixel takes the same path.
+void scale_run(std::uint32_t* __restrict px, std::size_t n, std::uint32_t alpha) {
+    for (std::size_t i = 0; i < n; ++i) px[i] = scale_px(px[i], alpha);
+}
+
+// Source over destination: an opaque pixel scales the parent by 0 (a copy), and a pixel
+// of alpha 0 adds nothing to the parent scaled by 255 (unchanged), whatever its colour
+// bytes hold.
+void over_run(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t v = src[i];
+        const std::uint32_t a = v >> 24;
+        const std::uint32_t add = a != 0 ? v : 0;
+        dst[i] = scale_px(dst[i], 255 - a) + add;
+    }
+}
+
 bool refuse() {
     ++g_layer.refusals;
     return false;
@@ -70,13 +99,7 @@ std::uint64_t effect_layer_refusals() {
 }
 
 std::uint32_t effect_layer_scale(std::uint32_t px, std::uint32_t alpha) {
-    // Two bytes at a time in 16-bit fields: 255 x 255 + 128 still fits one field.
-    const std::uint32_t m = 0x00FF00FFu;
-    std::uint32_t rb = (px & m) * alpha + 0x00800080u;
-    std::uint32_t ga = ((px >> 8) & m) * alpha + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & m)) >> 8) & m;
-    ga = ((ga + ((ga >> 8) & m)) >> 8) & m;
-    return rb | ga << 8;
+    return scale_px(px, alpha);
 }
 
 bool effect_layer_push(Painter* p, double x, double y, double w, double h, double margin) {
@@ -121,16 +144,13 @@ void effect_layer_pop(Painter* p, std::uint32_t alpha) {
     canvas_painter_swap_target(p, P);
     const std::int64_t x0 = g_layer.box[d][0], y0 = g_layer.box[d][1];
     const std::int64_t x1 = g_layer.box[d][2], y1 = g_layer.box[d][3];
-    if (x1 <= x0 || y1 <= y0 || alpha == 0 || L == nullptr || P == nullptr) return;
+    if (x1 <= x0 || y1 <= y0 || alpha == 0 || L == nullptr || P == nullptr || L == P) return;
     if (alpha > 255) alpha = 255;
     const std::uint64_t lw = L->width;
-    if (alpha < 255) {
-        for (std::int64_t row = y0; row < y1; ++row) {
-            std::uint32_t* s = L->pixels + static_cast<std::uint64_t>(row) * lw;
-            // Scaling leaves 0 at 0, so every pixel takes the same path.
-            for (std::int64_t col = x0; col < x1; ++col) s[col] = effect_layer_scale(s[col], alpha);
-        }
-    }
+    if (alpha < 255)
+        for (std::int64_t row = y0; row < y1; ++row)
+            scale_run(L->pixels + static_cast<std::uint64_t>(row) * lw + x0,
+                      static_cast<std::size_t>(x1 - x0), alpha);
     if (GpuContext* g = gpu_of_canvas(P)) {
         gpu_hooks()->blit_pixels(g, L->pixels, lw * 4, lw, L->height, x0, y0, x1, y1);
         return;
@@ -147,17 +167,8 @@ void effect_layer_pop(Painter* p, std::uint32_t alpha) {
     if (cx1 > size_i64(lw)) cx1 = size_i64(lw);
     if (cy1 > size_i64(L->height)) cy1 = size_i64(L->height);
     if (cx1 <= cx0 || cy1 <= cy0) return;
-    for (std::int64_t row = cy0; row < cy1; ++row) {
-        const std::uint32_t* s = L->pixels + static_cast<std::uint64_t>(row) * lw;
-        std::uint32_t* dst = P->pixels + static_cast<std::uint64_t>(row) * P->width;
-        // Source over destination without branches: an opaque pixel scales the parent
-        // by 0 (a copy), and a pixel of alpha 0 adds nothing to the parent scaled by
-        // 255 (unchanged), whatever its colour bytes hold.
-        for (std::int64_t col = cx0; col < cx1; ++col) {
-            const std::uint32_t v = s[col];
-            const std::uint32_t a = v >> 24;
-            const std::uint32_t add = a != 0 ? v : 0;
-            dst[col] = effect_layer_scale(dst[col], 255 - a) + add;
-        }
-    }
+    for (std::int64_t row = cy0; row < cy1; ++row)
+        over_run(P->pixels + static_cast<std::uint64_t>(row) * P->width + cx0,
+                 L->pixels + static_cast<std::uint64_t>(row) * lw + cx0,
+                 static_cast<std::size_t>(cx1 - cx0));
 }
