@@ -35,19 +35,9 @@ bool key_eq(const char* bytes, std::uint64_t len, const char* stored) noexcept {
     return stored[len] == 0;
 }
 
-// Reads at most cap bytes of a file into buf with repeated reads; -1 when it cannot be
-// opened.
+// Reads at most cap bytes of a file into buf; -1 when it cannot be opened.
 std::int64_t read_some(const char* path, unsigned char* buf, std::uint64_t cap) noexcept {
-    const plat::kres fd = plat::sys_open(path, plat::O_RDONLY_);
-    if (plat::is_err(fd)) return -1;
-    std::uint64_t got = 0;
-    while (got < cap) {
-        const plat::kres r = plat::sys_read(fd, buf + got, cap - got);
-        if (r <= 0) break;
-        got += static_cast<std::uint64_t>(r);
-    }
-    plat::sys_close(fd);
-    return static_cast<std::int64_t>(got);
+    return users_read_passwd(path, reinterpret_cast<char*>(buf), cap);
 }
 
 // Stores the value bytes [p, end) of a line into entry e: escapes translated, at most

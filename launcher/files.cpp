@@ -1,6 +1,7 @@
 // The file index.
 #include "launcher/files.h"
 
+#include "launcher/apps.h"
 #include "platform/fileindex.h"
 
 namespace {
@@ -17,12 +18,6 @@ plat::FileEntry g_batch[FILES_BATCH];
 std::uint64_t g_cursor = 0;
 
 constexpr std::uint8_t KIND_DIR = 2;
-
-std::uint64_t text_len(const char* s) noexcept {
-    std::uint64_t n = 0;
-    while (s[n] != 0) ++n;
-    return n;
-}
 
 // The first directory entry, in index order, with this id; FILES_MAX when none.
 std::uint64_t find_dir(std::uint32_t id) noexcept {
@@ -44,23 +39,11 @@ std::uint64_t files_count() noexcept {
 }
 
 unsigned char files_fold(unsigned char b) noexcept {
-    return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b - 'A' + 'a') : b;
+    return apps_fold(b);
 }
 
 bool files_contains(const char* text, const char* query) noexcept {
-    const std::uint64_t q = text_len(query);
-    if (q == 0) return true;
-    const std::uint64_t t = text_len(text);
-    if (q > t) return false;
-    for (std::uint64_t s = 0; s + q <= t; ++s) {
-        std::uint64_t i = 0;
-        while (i < q && files_fold(static_cast<unsigned char>(text[s + i])) ==
-                            files_fold(static_cast<unsigned char>(query[i]))) {
-            ++i;
-        }
-        if (i == q) return true;
-    }
-    return false;
+    return apps_contains(text, query);
 }
 
 bool files_add(const void* record) noexcept {

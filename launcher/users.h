@@ -22,6 +22,8 @@ bool users_name_path_safe(const char* name) noexcept;
 
 // Internal operations, declared for tests.
 std::int64_t users_load() noexcept;
+// Reads at most cap bytes of a file (any file: the catalog uses it too); -1 when it
+// cannot be opened.
 std::int64_t users_read_passwd(const char* path, char* buf, std::uint64_t cap) noexcept;
 std::uint64_t users_line_count(const char* text) noexcept;
 std::int64_t users_line(const char* text, std::uint64_t line, char* out,

@@ -67,7 +67,10 @@ RunResult run_program(const RunOptions& opt) {
     r.keep = std::make_shared<TempDir>("kelvra-run");
     const std::string base = r.keep->path();
     r.out_dir = base + "/out";
+    // The caller's own variables come first: the first of two equal names is the one
+    // the program reads, so they override the defaults below.
     std::vector<std::string> env;
+    for (const auto& [k, v] : opt.env) env.push_back(k + "=" + v);
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::strncmp(*e, "KELVRA_", 7) != 0) env.emplace_back(*e);
     }
@@ -82,7 +85,6 @@ RunResult run_program(const RunOptions& opt) {
         spit(base + "/machine.sim", opt.sim);
         env.push_back("KELVRA_SIM=" + base + "/machine.sim");
     }
-    for (const auto& [k, v] : opt.env) env.push_back(k + "=" + v);
 
     const std::string prog = opt.program.empty() ? launcher_path() : opt.program;
     std::vector<std::string> args = {prog};

@@ -12,6 +12,7 @@
 #include "lib/glim/app/tk_field.h"
 #include "lib/glim/app/tk_peers.h"
 #include "lib/wlib/display.h"
+#include "lib/wlib/widgets/wlib_widgets.h"
 #include "lib/wlib/wlib.h"
 #include "lib/wlib/wlib_paint.h"
 #include "lib/wlib/wlib_win.h"
@@ -66,6 +67,7 @@ bool tk_init_wlib() {
         g_p.reset_done = true;
     }
     if (!wlib_init(g_p.nohit, g_p.noclip)) return false;
+    wlib_widgets_install();
     g_p.wlib_ok = true;
     return true;
 }
