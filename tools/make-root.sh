@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Assembles a runnable system root: the demo root's files plus fonts copied from
-# Debian's font packages into /lib (a symlink to a host path would resolve inside the
-# root, so the fonts are copied).
+# Assembles a runnable system root: the demo root's files (with the system's own icon
+# font, /lib/icons.ttf, made by tools/make-icons.cpp) plus the other font roles copied
+# from Debian's font packages into /lib (a symlink to a host path would resolve inside
+# the root, so the fonts are copied).
 #   tools/make-root.sh <source root> <target root>
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -37,6 +38,5 @@ font $dj/DejaVuSansMono.ttf mono.ttf
 font $dj/DejaVuSans-Bold.ttf bold.ttf
 font $dj/DejaVuSerif.ttf serif.ttf
 font $dj/DejaVuSerif-Bold.ttf serifb.ttf
-font /usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf icons.ttf
 font /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf symbols.ttf
 font /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf emoji.ttf

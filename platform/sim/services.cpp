@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/a11y.h"
 #include "platform/clipboard.h"
@@ -185,14 +187,42 @@ void index_walk(State& s, int dirfd, std::uint64_t dir_id, int depth, std::uint6
     ::close(fd);
 }
 
+// The names of a Kelvra path, read lexically ("." dropped, ".." taking one back).
+std::vector<std::string> path_names(const std::string& path) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string name = path.substr(at, end - at);
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        at = end + 1;
+    }
+    return names;
+}
+
 }  // namespace
 
 void index_build(State& s) {
     s.index.clear();
-    const int fd = root_open(s, s.cfg.index_dir, O_PATH | O_DIRECTORY, 0);
+    const std::vector<std::string> names = path_names(s.cfg.index_dir);
+    std::string path;
+    for (const std::string& n : names) path += "/" + n;
+    const int fd = root_open(s, path.empty() ? "/" : path, O_PATH | O_DIRECTORY, 0);
     if (fd < 0) return;
-    std::uint64_t next = 2;  // the walked directory itself is id 1
-    index_walk(s, fd, 1, 0, &next);
+    // The walked directory's ancestors come first, each a directory under its parent
+    // from the root (id 1) down, so that every entry's chain of parents spells its
+    // real path.
+    std::uint64_t next = 2, dir = 1;
+    for (const std::string& n : names) {
+        const std::uint64_t id = next++;
+        s.index.push_back(IndexEntry{id, dir, 0, 2, n.substr(0, 24)});
+        dir = id;
+    }
+    index_walk(s, fd, dir, 0, &next);
     ::close(fd);
 }
 

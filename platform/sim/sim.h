@@ -48,6 +48,7 @@ struct Config {
     std::uint32_t taskbar_h = 0;  // 0: read /etc/taskbar.conf of the root (design units)
     std::uint32_t client_dx = 0, client_dy = 0;  // queries 16/17
     std::string index_dir;          // Kelvra path of a directory walked into the file index
+                                    // (after its ancestors, so paths are real)
     bool shared_buffers = true;     // window service accepts shared buffers (query 30)
     bool focus_new_windows = true;  // a new visible window becomes active
     bool apply_signals = false;     // really apply rt_sigaction (product binary only)

@@ -153,7 +153,7 @@ struct Scenario {
     std::function<void(const Outcome&)> check;
 };
 
-const char BASE_SIM[] = "screen=1280x800@1\nuid=1000\nindex_dir=/\npid=4711\nmax_ms=60000\n";
+const char BASE_SIM[] = "screen=1280x800@1\nuid=1000\nindex_dir=/users\npid=4711\nmax_ms=60000\n";
 
 Outcome play(const Scenario& s, ktest::TempDir& dir) {
     const std::string root = dir.path() + "/root";
@@ -203,6 +203,20 @@ const std::vector<Scenario>& scenarios() {
              ASSERT_TRUE(ktest::png_read(o.run.out_dir + "/tiles.png", &w, &h, &px));
              EXPECT_EQ(w, 640u);
              EXPECT_EQ(h, 644u);
+             // The power button shows the icon font's power symbol (an 18 px glyph in the
+             // 44 px button centred at POWER_X, POWER_Y): the bar through the ring's gap,
+             // the ring's left side and bottom, the hole between them, and nothing beside
+             // the bar in the gap.
+             const auto dark = [&](int x, int y) {
+                 const std::uint32_t c = px[static_cast<std::size_t>(y) * w + x];
+                 return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 3 * 90;
+             };
+             EXPECT_TRUE(dark(POWER_X, POWER_Y - 5));
+             EXPECT_TRUE(dark(POWER_X - 7, POWER_Y));
+             EXPECT_TRUE(dark(POWER_X, POWER_Y + 6));
+             EXPECT_FALSE(dark(POWER_X - 4, POWER_Y));
+             EXPECT_FALSE(dark(POWER_X - 3, POWER_Y - 7));
+             EXPECT_FALSE(dark(POWER_X + 3, POWER_Y - 7));
          }},
         {"TypeThenEnterStartsTheFirstApp",
          {},
@@ -316,6 +330,20 @@ const std::vector<Scenario>& scenarios() {
                      "launcher: oeffne datei [/users/alex/documents/recipes/lentil-soup.txt] pid="),
                  o.find("launcher: oeffne datei"));
              EXPECT_FALSE(o.hidden_before_close());  // opening a file keeps the menu
+         }},
+        {"FileResultsCarryTheirRealPaths",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\ntype \"note\"\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             // The index holds /users (its folder first) and everything below it.
+             EXPECT_GE(o.find("launcher: index n=25 "), 0);
+             // Two apps, then the one file, at its place under /users (no bundle folder).
+             EXPECT_TRUE(o.has("launcher: suche [note] treffer=3 apps=2   dateien=1 "));
+             EXPECT_TRUE(o.has("launcher: datei i=2 name=[/users/alex/documents/notes.txt]"));
+             EXPECT_EQ(o.count("launcher: datei "), 1);
          }},
         {"DownThenEnterOpensTheSecondRow",
          {"liste"},

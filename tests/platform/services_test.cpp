@@ -185,24 +185,90 @@ TEST_F(ServiceTest, FileIndexComesInBatchesWithTheCursorAdvancing) {
     EXPECT_EQ(plat::k_fidx_batch(nullptr, buf, 63), plat::e::FAULT);
 }
 
+// The whole index of a walked directory, and each entry's path spelled by its chain of
+// parents (ids 0 and 1 are the root).
+struct Walked {
+    std::vector<plat::FileEntry> entries;
+    std::vector<std::string> paths;
+};
+Walked walk_index() {
+    Walked w;
+    std::uint64_t cursor = 0;
+    plat::FileEntry buf[63];
+    for (plat::kres n; (n = plat::k_fidx_batch(&cursor, buf, 63)) > 0;)
+        w.entries.insert(w.entries.end(), buf, buf + n);
+    for (const plat::FileEntry& e : w.entries) {
+        std::string path;
+        const plat::FileEntry* cur = &e;
+        for (int hops = 0; cur != nullptr && hops < 64; ++hops) {
+            path = "/" + std::string(cur->name, strnlen(cur->name, 24)) + path;
+            const plat::FileEntry* up = nullptr;
+            for (const plat::FileEntry& p : w.entries) {
+                if (cur->parent > 1 && p.id == cur->parent && p.kind == 2) up = &p;
+            }
+            cur = up;
+        }
+        w.paths.push_back(path);
+    }
+    return w;
+}
+
 TEST_F(ServiceTest, FileIndexCanBeWalkedFromADirectoryInsideTheRoot) {
     root.file("/docs/notes.txt", "12345").file("/docs/work/plan.odt", "xy").file("/docs/a.pdf", "");
     root.link("/docs/escape", "/");  // listed, never followed
     auto c = config();
     c.index_dir = "/docs";
     k = &plat::sim::Kernel::install(c);
-    std::uint64_t cursor = 0;
-    plat::FileEntry buf[63];
-    const plat::kres n = plat::k_fidx_batch(&cursor, buf, 63);
-    ASSERT_EQ(n, 5);
-    std::vector<std::string> names;
-    for (int i = 0; i < 5; ++i) names.emplace_back(buf[i].name);
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"a.pdf", "escape", "notes.txt", "work", "plan.odt"}));
-    EXPECT_EQ(buf[2].third, 5u);  // the size
-    EXPECT_EQ(buf[3].kind, 2);    // a directory
-    EXPECT_EQ(buf[4].parent, buf[3].id);
-    EXPECT_EQ(buf[0].parent, 1u);
+    const Walked w = walk_index();
+    ASSERT_EQ(w.entries.size(), 6u);
+    // The walked directory first, under the root; its entries under it.
+    EXPECT_EQ(w.paths,
+              (std::vector<std::string>{"/docs", "/docs/a.pdf", "/docs/escape", "/docs/notes.txt",
+                                        "/docs/work", "/docs/work/plan.odt"}));
+    EXPECT_EQ(w.entries[0].id, 2u);
+    EXPECT_EQ(w.entries[0].parent, 1u);
+    EXPECT_EQ(w.entries[0].kind, 2);
+    EXPECT_EQ(w.entries[1].id, 3u);
+    EXPECT_EQ(w.entries[1].parent, 2u);
+    EXPECT_EQ(w.entries[3].third, 5u);  // the size
+    EXPECT_EQ(w.entries[4].kind, 2);    // a directory
+    EXPECT_EQ(w.entries[5].parent, w.entries[4].id);
+}
+
+// A folder deep in the tree: its ancestors, from the top, each a directory under the one
+// before; names past 24 bytes are cut there too, and the path is read as written ("."
+// and ".." taken lexically, a trailing slash ignored).
+TEST_F(ServiceTest, FileIndexListsTheAncestorsOfTheWalkedDirectoryFirst) {
+    const std::string longname = "a-folder-name-longer-than-24";
+    root.file("/users/alex/" + longname + "/todo.txt", "x").file("/users/alex/other.txt", "");
+    struct Case {
+        std::string dir;
+        std::vector<std::string> paths;
+    };
+    const std::string cut = "/users/alex/a-folder-name-longer-tha";
+    const std::vector<Case> cases = {
+        {"/users/alex/" + longname, {"/users", "/users/alex", cut, cut + "/todo.txt"}},
+        {"/users/./jonas/../alex/" + longname + "/",
+         {"/users", "/users/alex", cut, cut + "/todo.txt"}},
+        {"/users", {"/users", "/users/alex", cut, cut + "/todo.txt", "/users/alex/other.txt"}},
+        {"/", {"/users", "/users/alex", cut, cut + "/todo.txt", "/users/alex/other.txt"}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.dir);
+        plat::sim::Kernel::uninstall();
+        auto c = config();
+        c.index_dir = cs.dir;
+        k = &plat::sim::Kernel::install(c);
+        const Walked w = walk_index();
+        EXPECT_EQ(w.paths, cs.paths);
+        for (std::size_t i = 0; i < w.entries.size(); ++i) EXPECT_EQ(w.entries[i].id, i + 2);
+    }
+    // A folder that is not there: an empty index, no ancestors.
+    plat::sim::Kernel::uninstall();
+    auto c = config();
+    c.index_dir = "/users/nobody";
+    k = &plat::sim::Kernel::install(c);
+    EXPECT_TRUE(walk_index().entries.empty());
 }
 
 }  // namespace

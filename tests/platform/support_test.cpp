@@ -37,6 +37,8 @@ TEST_F(SupportTest, FontsAreCopiesInsideTheRoot) {
     EXPECT_EQ(static_cast<std::uintmax_t>(st.size()),
               std::filesystem::file_size("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     EXPECT_FALSE(std::filesystem::is_symlink(root.host("/lib/mono.ttf")));
+    ASSERT_TRUE(root.fonts({"icons"}));
+    EXPECT_EQ(root.read("/lib/icons.ttf").substr(0, 4), std::string("\0\1\0\0", 4));
     EXPECT_FALSE(root.fonts({"unknown-role"}));
 }
 

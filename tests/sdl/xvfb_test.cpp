@@ -1,8 +1,8 @@
 // The visible front-end for real: the launcher binary with KELVRA_FRONTEND=sdl on a
 // private Xvfb server, driven with xdotool (real X input through XTEST), seen through
 // root-window screenshots (xwd, else ImageMagick's import), and closed the way a window
-// manager closes a window (WM_DELETE_WINDOW). Skipped where Xvfb is missing; the input
-// checks are skipped where xdotool is missing.
+// manager closes a window (WM_DELETE_WINDOW). Skipped where Xvfb is missing; the checks
+// that look or send input are skipped where no screenshot tool or no xdotool is there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -32,11 +32,6 @@ extern char** environ;
 namespace ktest {
 namespace {
 
-// The test that clicks Start, types a name and starts the app runs the start menu itself;
-// switch it on once its expectations follow the start menu's window (which is shown at
-// start-up and, on this screen, reaches over the taskbar).
-constexpr bool START_MENU_READY = false;
-
 // What the minimal client program (sdl_min_client) shows: a 480 x 360 window at (40, 40), a bar of
 // 40 rows over a light fill. The desktop colours are the simulated kernel's own.
 constexpr std::uint32_t WIN_X = 40, WIN_Y = 40, WIN_W = 480, WIN_H = 360;
@@ -45,6 +40,9 @@ constexpr std::uint32_t DESKTOP = 0x002E3A48, TASKBAR = 0x00191D23;
 constexpr std::uint32_t START_BG = 0x002B3340, START_MARK = 0x004CC2FF;
 constexpr std::uint32_t SCREEN_W = 1280, SCREEN_H = 800;
 constexpr std::uint32_t TASKBAR_UNITS = 30, SCALE = 2, TASKBAR_PX = TASKBAR_UNITS * SCALE;
+constexpr char NO_SCREENSHOT[] =
+    "neither xwd (Debian package x11-apps) nor ImageMagick's import (imagemagick) is "
+    "installed: no screenshot can be taken";
 
 std::uint64_t now_ms() {
     timespec ts{};
@@ -309,22 +307,45 @@ class SdlWindow : public ::testing::Test {
         root.etc("taskbar.conf", "height=" + std::to_string(TASKBAR_UNITS) + "\n");
     }
 
-    // The minimal client, or with `start_menu` the launcher binary.
-    void start_launcher(bool start_menu = false) {
-        std::ofstream(work.path() + "/machine.sim")
-            << "screen=" << SCREEN_W << "x" << SCREEN_H << "@" << SCALE << "\n";
+    // The minimal client on the fixture root at scale 2; or `program` with its words on
+    // `sys_root` and the simulated machine `machine`.
+    void start_launcher(const std::string& program = KELVRA_SDL_CLIENT,
+                        const std::vector<std::string>& words = {}, std::string sys_root = "",
+                        std::string machine = "") {
+        if (sys_root.empty()) sys_root = root.path();
+        if (machine.empty()) {
+            machine = "screen=" + std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "@" +
+                      std::to_string(SCALE) + "\n";
+        }
+        std::ofstream(work.path() + "/machine.sim") << machine;
         const std::vector<std::string> env = child_env({
             "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "KELVRA_FRONTEND=sdl",
-            "KELVRA_ROOT=" + root.path(), "KELVRA_OUT=" + out_dir,
+            "KELVRA_ROOT=" + sys_root, "KELVRA_OUT=" + out_dir,
             "KELVRA_SIM=" + work.path() + "/machine.sim",
             "KELVRA_WALLCLOCK=12:00",  // the light theme
         });
-        const std::string program = start_menu ? launcher_path() : std::string(KELVRA_SDL_CLIENT);
-        ASSERT_TRUE(
-            launcher.start({program}, env, work.path() + "/stdout", work.path() + "/stderr"));
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), words.begin(), words.end());
+        ASSERT_TRUE(launcher.start(argv, env, work.path() + "/stdout", work.path() + "/stderr"));
     }
+    std::string launcher_out() const { return slurp(work.path() + "/stdout"); }
     std::string launcher_err() const { return slurp(work.path() + "/stderr"); }
+    // Waits until the program's standard output holds `text` at or after byte `from`
+    // (false after timeout_ms or when the program ended without it).
+    bool wait_for_output(const std::string& text, std::size_t from = 0, int timeout_ms = 30000) {
+        const auto has = [&] {
+            const std::string out = launcher_out();
+            return out.size() > from && out.find(text, from) != std::string::npos;
+        };
+        for (const std::uint64_t end = now_ms() + timeout_ms; now_ms() < end;) {
+            if (has()) return true;
+            if (!launcher.running()) return has();
+            sleep_ms(50);
+        }
+        return false;
+    }
 
+    static bool can_screenshot() { return !which("xwd").empty() || !which("import").empty(); }
     bool screenshot(Shot* shot) {
         const std::string file = work.path() + "/shot";
         if (const std::string xwd = which("xwd"); !xwd.empty()) {
@@ -334,7 +355,8 @@ class SdlWindow : public ::testing::Test {
             }
         }
         if (const std::string imp = which("import"); !imp.empty()) {
-            return run_tool({imp, "-window", "root", "ppm:" + file}, xenv) == 0 &&
+            // 8 bits a sample: a 16-bit ImageMagick writes 16-bit PPM files otherwise.
+            return run_tool({imp, "-window", "root", "-depth", "8", "ppm:" + file}, xenv) == 0 &&
                    parse_ppm(slurp(file), shot);
         }
         return false;
@@ -384,6 +406,7 @@ class SdlWindow : public ::testing::Test {
 };
 
 TEST_F(SdlWindow, ShowsTheDesktopTaskbarAndWindowAndEndsWithStatus0WhenClosed) {
+    if (!can_screenshot()) GTEST_SKIP() << NO_SCREENSHOT;
     start_launcher();
     Shot s;
     ASSERT_TRUE(wait_for(WIN_X + 20, WIN_Y + 10, BAR, &s))
@@ -414,6 +437,7 @@ TEST_F(SdlWindow, ShowsTheDesktopTaskbarAndWindowAndEndsWithStatus0WhenClosed) {
 }
 
 TEST_F(SdlWindow, ClicksKeysAndWheelReachTheWindowUnderThePointer) {
+    if (!can_screenshot()) GTEST_SKIP() << NO_SCREENSHOT;
     if (which("xdotool").empty()) {
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool): no host input "
                         "can be sent";
@@ -452,6 +476,7 @@ TEST_F(SdlWindow, ClicksKeysAndWheelReachTheWindowUnderThePointer) {
 }
 
 TEST_F(SdlWindow, ResizingTheHostWindowResizesTheSimulatedScreen) {
+    if (!can_screenshot()) GTEST_SKIP() << NO_SCREENSHOT;
     if (which("xdotool").empty()) {
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool): the host window "
                         "cannot be resized";
@@ -514,43 +539,169 @@ TEST_F(SdlWindow, SleepsWaitOnHostInputAndEndEarlyForIt) {
     ::unsetenv("SDL_VIDEODRIVER");
 }
 
-// The start menu itself: Start opens it, typing finds the app, Enter starts it.
+// "key=value" lines of a configuration file: the value of `key` ("" when absent).
+std::string conf_value(const std::string& path, const std::string& key) {
+    std::stringstream ss(slurp(path));
+    std::string line;
+    while (std::getline(ss, line)) {
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return "";
+}
+
+// A rectangle the launcher's trace reported: the numbers after x=, y=, w=, h= on the
+// last line that starts with `head`.
+struct TraceRect {
+    bool found = false;
+    std::uint32_t x = 0, y = 0, w = 0, h = 0;
+};
+
+TraceRect trace_rect(const std::string& out, const std::string& head) {
+    TraceRect r;
+    // Whole lines only: the program may be writing the last one.
+    std::stringstream ss(out.substr(0, out.rfind('\n') + 1));
+    std::string line;
+    while (std::getline(ss, line)) {
+        if (line.rfind(head, 0) != 0) continue;
+        const auto num = [&](const char* key, std::uint32_t* v) {
+            const std::size_t at = line.find(key, head.size() - 1);
+            if (at == std::string::npos) return false;
+            *v = static_cast<std::uint32_t>(std::strtoul(line.c_str() + at + 3, nullptr, 10));
+            return true;
+        };
+        r.found = num(" x=", &r.x) && num(" y=", &r.y) && num(" w=", &r.w) && num(" h=", &r.h);
+    }
+    return r;
+}
+
+// The start menu itself, on the demo system at UI scale 1, where the whole menu fits
+// above the taskbar: a click on the desktop hides it, Start brings it back, typing finds
+// the app, Enter starts it. Positions come from the launcher's layout trace (its window
+// on the screen, its widgets in the window); colours from the demo's colour scheme.
 TEST_F(SdlWindow, StartTypeEnterStartsTheApp) {
-    if (!START_MENU_READY) {
-        GTEST_SKIP() << "its expectations do not follow the start menu's window yet: "
-                        "switch START_MENU_READY on when they do";
-    }
+    if (!can_screenshot()) GTEST_SKIP() << NO_SCREENSHOT;
     if (which("xdotool").empty()) {
-        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool): no host input "
+                        "can be sent";
     }
-    root.standard();
-    root.etc("taskbar.conf", "height=" + std::to_string(TASKBAR_UNITS) + "\n");
-    ASSERT_TRUE(root.fonts());
-    start_launcher(true);
+    if (!have_dejavu()) {
+        GTEST_SKIP() << "the DejaVu fonts are not installed (fonts-dejavu-core)";
+    }
+    const std::string demo = std::string(KELVRA_SOURCE_DIR) + "/demo/root";
+    const std::string sys_root = work.path() + "/root";
+    ASSERT_EQ(run_tool({"/bin/bash", std::string(KELVRA_SOURCE_DIR) + "/tools/make-root.sh", demo,
+                        sys_root},
+                       child_env({}), nullptr, 60000),
+              0)
+        << "the demo root could not be assembled";
+
+    // The light variant of the demo's scheme (the wall clock says noon): the window is
+    // the surface step, fields the step below it, the focused field's edge the accent.
+    const std::string scheme =
+        sys_root + "/etc/schemas/" + conf_value(sys_root + "/etc/theme.conf", "scheme");
+    ASSERT_EQ(conf_value(scheme, "mode"), "light") << scheme;
+    const auto hex = [&](const char* key) {
+        const std::string v = conf_value(scheme, key);
+        EXPECT_EQ(v.size(), 6u) << key << " in " << scheme;
+        return static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 16));
+    };
+    const std::uint32_t surface = hex("neutral50"), field = hex("neutral100"),
+                        accent = hex("accent");
+    ASSERT_NE(surface, DESKTOP);
+    const std::uint32_t bar_px = static_cast<std::uint32_t>(
+        std::stoul(conf_value(sys_root + "/etc/taskbar.conf", "height")));
+
+    start_launcher(
+        launcher_path(), {"debug"}, sys_root,
+        "screen=" + std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "@1\nuid=1000\n");
+    ASSERT_TRUE(wait_for_output("launcher: ready\n"))
+        << "the launcher did not get ready: " << launcher_out() << launcher_err();
+    const std::string ready_out = launcher_out();
+    const TraceRect win = trace_rect(ready_out, "launcher: geom ");
+    const TraceRect search = trace_rect(ready_out, "launcher: rect id=1 kind=4 ");
+    ASSERT_TRUE(win.found && search.found) << ready_out;
+    ASSERT_GT(win.w, 2u);
+    ASSERT_GT(win.h, 2u);
+    // Room for the desktop on every side: the checks look right outside the window.
+    ASSERT_GT(win.x, 0u);
+    ASSERT_GT(win.y, 0u);
+    ASSERT_LT(win.x + win.w, SCREEN_W);
+    ASSERT_LT(win.y + win.h, SCREEN_H - bar_px) << "the menu reaches over the taskbar";
+    ASSERT_LE(search.x + search.w, win.w);
+    ASSERT_LE(search.y + search.h, win.h);
+    const std::uint32_t x0 = win.x, y0 = win.y, x1 = win.x + win.w - 1, y1 = win.y + win.h - 1;
+    const std::uint32_t mid_x = x0 + win.w / 2, mid_y = y0 + win.h / 2;
+
+    // The menu opens at start-up; a click on the desktop takes the focus and hides it.
     Shot s;
-    // The desktop is there before the menu opens.
-    ASSERT_TRUE(wait_for(900, SCREEN_H - 1, TASKBAR, &s)) << launcher_err();
-    ASSERT_TRUE(xdo({"mousemove", std::to_string(TASKBAR_PX / 2),
-                     std::to_string(SCREEN_H - TASKBAR_PX / 2), "click", "1"}));
-    // The menu shows: its window background (theme role 0, light) covers a good part
-    // of the screen above the taskbar.
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        shown = screenshot(&s) && s.count(FILL) > 20000;
-        if (!shown) sleep_ms(100);
-    }
-    ASSERT_TRUE(shown) << launcher_err();
-    EXPECT_EQ(s.at(900, SCREEN_H - 1), TASKBAR);
+    ASSERT_TRUE(wait_for(mid_x, mid_y, surface, &s)) << "the menu did not show: " << launcher_err();
+    ASSERT_TRUE(xdo({"mousemove", std::to_string(SCREEN_W - 40), "40", "click", "1"}));
+    ASSERT_TRUE(wait_for(mid_x, mid_y, DESKTOP, &s)) << "the menu did not hide: " << launcher_err();
+    EXPECT_EQ(s.at(x0, y0), DESKTOP);
+    EXPECT_EQ(s.at(x1, y1), DESKTOP);
+
+    // Start brings it back, with the focus in its search field.
+    ASSERT_TRUE(xdo({"mousemove", std::to_string(bar_px / 2), std::to_string(SCREEN_H - bar_px / 2),
+                     "click", "1"}));
+    ASSERT_TRUE(wait_for(mid_x, mid_y, surface, &s))
+        << "Start did not open the menu: " << launcher_err();
+
+    // A title prefix of a demo app: one result, the Calculator.
+    const std::size_t before = launcher_out().size();
     ASSERT_TRUE(xdo({"type", "calc"}));
+    const std::string searched = "launcher: suche [calc] treffer=1 ";
+    ASSERT_TRUE(wait_for_output(searched, before)) << launcher_out();
+    const std::size_t at = launcher_out().find(searched, before);
+    ASSERT_TRUE(wait_for_output(
+        "launcher: treffer i=0 name=[Calculator] exec=[/apps/calculator.bdl/start]\n", at))
+        << launcher_out().substr(at);
+    // The window after the search: the results list in the place of the tiles, its
+    // background in the field colour once it reaches the screen.
+    ASSERT_TRUE(wait_for_output("launcher: rect id=2 kind=5 ", at)) << launcher_out().substr(at);
+    const std::string after_out = launcher_out().substr(at);
+    const TraceRect list = trace_rect(after_out, "launcher: rect id=2 kind=5 ");
+    ASSERT_TRUE(list.found) << after_out;
+    ASSERT_GT(list.h, 20u);
+    ASSERT_LE(list.x + list.w, win.w);
+    ASSERT_LE(list.y + list.h, win.h);
+    const std::uint32_t list_x = x0 + list.x + list.w / 2, list_y = y0 + list.y + list.h - 10;
+    ASSERT_TRUE(wait_for(list_x, list_y, field, &s)) << "the results did not show";
+
+    // The screenshot shows the menu: its window from corner to corner in the surface
+    // colour with the desktop right outside, the search field, its bottom edge in the
+    // accent, and the taskbar untouched below.
+    EXPECT_EQ(s.at(x0, y0), surface);
+    EXPECT_EQ(s.at(x1, y0), surface);
+    EXPECT_EQ(s.at(x0, y1), surface);
+    EXPECT_EQ(s.at(x1, y1), surface);
+    EXPECT_EQ(s.at(x0 - 1, mid_y), DESKTOP);
+    EXPECT_EQ(s.at(x1 + 1, mid_y), DESKTOP);
+    EXPECT_EQ(s.at(mid_x, y0 - 1), DESKTOP);
+    EXPECT_EQ(s.at(mid_x, y1 + 1), DESKTOP);
+    const std::uint32_t field_x = x0 + search.x + search.w * 3 / 4;
+    EXPECT_EQ(s.at(field_x, y0 + search.y + search.h / 2), field);
+    EXPECT_EQ(s.at(field_x, y0 + search.y + search.h - 1), accent);
+    EXPECT_EQ(s.at(mid_x, SCREEN_H - bar_px), TASKBAR);
+    EXPECT_EQ(s.at(mid_x, SCREEN_H - 1), TASKBAR);
+    EXPECT_EQ(s.at(bar_px / 2, SCREEN_H - 2), START_BG);
+
+    // Enter starts the app and the menu hides.
     ASSERT_TRUE(xdo({"key", "Return"}));
-    bool started = false;
-    for (int i = 0; i < 100 && !started; ++i) {
-        started =
-            slurp(out_dir + "/spawns.jsonl").find("/apps/calc.bdl/start") != std::string::npos;
-        if (!started) sleep_ms(100);
+    const auto spawns = [&] {
+        std::vector<std::string> paths;
+        std::stringstream ss(slurp(out_dir + "/spawns.jsonl"));
+        std::string line;
+        while (std::getline(ss, line)) paths.push_back(json_field(line, "path"));
+        return paths;
+    };
+    for (const std::uint64_t end = now_ms() + 30000; spawns().empty() && now_ms() < end;) {
+        sleep_ms(50);
     }
-    EXPECT_TRUE(started) << slurp(out_dir + "/spawns.jsonl");
+    EXPECT_TRUE(wait_for(mid_x, mid_y, DESKTOP, &s)) << "the menu stayed after the start";
     EXPECT_EQ(close_and_wait(), 0) << launcher_err();
+    // One start, of the app that was found.
+    EXPECT_EQ(spawns(), std::vector<std::string>{"/apps/calculator.bdl/start"})
+        << slurp(out_dir + "/spawns.jsonl");
 }
 
 }  // namespace

@@ -18,12 +18,15 @@ namespace {
 
 const char* const DEJAVU = "/usr/share/fonts/truetype/dejavu/";
 
+// Host file of a font role; empty for an unknown role. The icon font is the system's
+// own, generated into the demo root.
 std::string font_file(const std::string& role) {
-    if (role == "sans") return "DejaVuSans.ttf";
-    if (role == "mono") return "DejaVuSansMono.ttf";
-    if (role == "bold") return "DejaVuSans-Bold.ttf";
-    if (role == "serif") return "DejaVuSerif.ttf";
-    if (role == "serifb") return "DejaVuSerif-Bold.ttf";
+    if (role == "icons") return std::string(KELVRA_SOURCE_DIR) + "/demo/root/lib/icons.ttf";
+    if (role == "sans") return std::string(DEJAVU) + "DejaVuSans.ttf";
+    if (role == "mono") return std::string(DEJAVU) + "DejaVuSansMono.ttf";
+    if (role == "bold") return std::string(DEJAVU) + "DejaVuSans-Bold.ttf";
+    if (role == "serif") return std::string(DEJAVU) + "DejaVuSerif.ttf";
+    if (role == "serifb") return std::string(DEJAVU) + "DejaVuSerif-Bold.ttf";
     return "";
 }
 
@@ -164,8 +167,8 @@ FixtureRoot& FixtureRoot::catalog(const std::string& lang,
 bool FixtureRoot::fonts(const std::vector<std::string>& roles) {
     bool all = true;
     for (const auto& role : roles) {
-        const std::string from = std::string(DEJAVU) + font_file(role);
-        if (font_file(role).empty() || !fs::exists(from)) {
+        const std::string from = font_file(role);
+        if (from.empty() || !fs::exists(from)) {
             all = false;
             continue;
         }

@@ -1,6 +1,7 @@
 // Fixture roots for tests: a fresh temporary directory that plays "/" for the program,
 // with helpers for the files a Kelvra system holds (bundles, /etc files, the user
-// database, locale catalogs, fonts copied from Debian's DejaVu package).
+// database, locale catalogs, fonts copied from Debian's DejaVu package and the system's
+// own icon font).
 #pragma once
 
 #include <cstdint>
@@ -72,8 +73,9 @@ class FixtureRoot {
     // /usr/share/locale/<lang>/messages from key=value pairs.
     FixtureRoot& catalog(const std::string& lang,
                          const std::vector<std::pair<std::string, std::string>>& entries);
-    // Copies DejaVu fonts into /lib under the role file names ("sans", "mono", "bold",
-    // "serif", "serifb"); false when a font is missing on this machine.
+    // Copies fonts into /lib under the role file names: DejaVu for "sans", "mono",
+    // "bold", "serif", "serifb", and the system's own icon font for "icons"; false when
+    // a font is missing on this machine.
     bool fonts(const std::vector<std::string>& roles = {"sans", "mono", "bold"});
     // A small, typical system: a few bundles, the launcher's /etc files, two users and
     // English and German catalogs.

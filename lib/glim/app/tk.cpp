@@ -6,12 +6,15 @@
 #include <type_traits>
 
 #include "lib/glim/app/a11y.h"
+#include "lib/glim/app/editor.h"
 #include "lib/glim/app/glimapp.h"
 #include "lib/glim/app/tk_build.h"
 #include "lib/glim/app/tk_custom.h"
 #include "lib/glim/app/tk_field.h"
+#include "lib/glim/app/tk_image_view.h"
 #include "lib/glim/app/tk_peers.h"
 #include "lib/wlib/display.h"
+#include "lib/wlib/widgets/wlib_widgets.h"
 #include "lib/wlib/wlib.h"
 #include "lib/wlib/wlib_paint.h"
 #include "lib/wlib/wlib_win.h"
@@ -66,6 +69,7 @@ bool tk_init_wlib() {
         g_p.reset_done = true;
     }
     if (!wlib_init(g_p.nohit, g_p.noclip)) return false;
+    wlib_widgets_install();
     g_p.wlib_ok = true;
     return true;
 }
@@ -98,6 +102,7 @@ void tk_reset() {
     tb.drop_hover_table = tb.drop_hover_row = TK_NONE;
     tb.drop_table = tb.drop_row = tb.drop_column = TK_NONE;
     tb.last_row = TK_NONE;
+    tb.drag_out_row = tb.resize_table = tb.resize_column = TK_NONE;
     for (TkToggle& t : s.toggles.toggle) t.node = TK_NONE;
     for (std::int64_t& n : s.toggles.custom_node) n = TK_NONE;
     for (std::int64_t& n : s.toggles.slider_node) n = TK_NONE;
@@ -107,6 +112,7 @@ void tk_reset() {
     }
     s.views.image_drag = s.views.image_drag_x = s.views.image_drag_y = TK_NONE;
     for (std::int64_t& n : s.views.editor_node) n = TK_NONE;
+    for (std::int64_t& e : s.views.editor_instance) e = TK_NONE;
     s.views.editor_drag = TK_NONE;
     s.dialog.choice_count = 2;
     s.dialog.progress = TK_NO_PROGRESS;
@@ -264,6 +270,8 @@ void tk_reset_process_state() {
     tk_build_reset_state();
     tk_field_reset_state();
     tk_custom_reset_state();
+    editor_reset_state();
+    tk_image_view_reset_state();
     a11y_reset_state();
     glimapp_reset_state();
 }

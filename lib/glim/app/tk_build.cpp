@@ -74,6 +74,8 @@ void tk_rebuild() {
     for (TkToggle& t : s.toggles.toggle) t.node = TK_NONE;
     for (TkImageView& v : s.views.image) v.node = TK_NONE;
     for (i64& n : s.views.editor_node) n = TK_NONE;
+    s.views.image_count = 0;
+    s.views.editor_count = 0;
     s.area.node = TK_NONE;
     const u64 root =
         scene_add_box(&s.scene, SCENE_NONE, 0, FLEX_COLUMN, FLEX_JUSTIFY_START, FLEX_ALIGN_STRETCH);

@@ -38,6 +38,7 @@ constexpr std::uint64_t TK_IMAGE_VIEWS = 16;
 constexpr std::uint64_t TK_IMAGE_ZOOM = 100;
 constexpr std::uint64_t TK_EDITOR_VIEWS = 2;
 constexpr std::uint64_t TK_AREA_BYTES = 4096;
+constexpr std::uint64_t TK_AREA_LINE_BYTES = 320;
 constexpr std::uint64_t TK_CONTEXT_WORDS = 10;
 // The dialog's "no progress bar".
 constexpr std::uint64_t TK_NO_PROGRESS = 255;
@@ -67,10 +68,12 @@ struct TkKeys {
 };
 
 struct TkArea {
-    char text[TK_AREA_BYTES];
+    char text[TK_AREA_BYTES];  // NUL-terminated, lines end at '\n'
     std::uint64_t caret;
+    std::uint64_t top;  // first visible line
     std::int64_t node;
     std::uint8_t select_all;
+    char line[TK_AREA_LINE_BYTES];  // one line while painting
 };
 
 struct TkMenu {
@@ -90,6 +93,13 @@ struct TkCellProvider {
 };
 
 constexpr std::uint64_t TK_TABLE_COLUMNS = 6;
+// Rows that can carry a mark, a label flag or an indent.
+constexpr std::uint64_t TK_TABLE_MARK_ROWS = 4096;
+
+// Whether a table takes a drop on a row: non-zero accepts.
+struct TkRowAccept {
+    std::int64_t (*fn)(std::uint64_t row, TkRowAccept* self);
+};
 
 struct TkTable {
     std::int64_t node;
@@ -107,6 +117,20 @@ struct TkTable {
     const std::uint64_t* icons;             // borrowed, one word per row; null: no icon column
     std::uint64_t col_w[TK_TABLE_COLUMNS];  // pixels; 0 = share the width
     TkCellProvider* provider;
+    // Options, all off until set. The row arrays are borrowed and must hold a byte for
+    // every row below TK_TABLE_MARK_ROWS.
+    std::uint8_t hover;             // hover highlight and the row pointer shape
+    const std::uint8_t* row_flags;  // 1: a label row
+    const std::uint8_t* indents;    // indent level of a row's icon and first column
+    std::uint8_t compact;           // compact text: cut cells, right-aligned columns
+    std::uint64_t right_columns;    // bit c: column c is right-aligned (compact text)
+    std::uint8_t multi_select;      // rows can be marked
+    std::uint64_t marks[TK_TABLE_MARK_ROWS / 64];
+    std::uint64_t anchor;      // row from which ranges are marked
+    std::uint8_t drag_out;     // dragging from a row starts a drag-and-drop
+    std::uint8_t drop_target;  // rows accept drops
+    TkRowAccept* accept;
+    std::uint8_t resizable;  // header columns can be resized
 };
 
 struct TkTables {
@@ -124,6 +148,16 @@ struct TkTables {
     // The last row press of any table (row -1 none) and its time, for double clicks.
     std::int64_t last_row;
     std::uint64_t last_ms;
+    // Drag select (select_table and select_row are the table and the press row): whether
+    // a drag-out has started, and the moves seen since the press.
+    std::uint8_t drag_started;
+    std::uint64_t drag_moves;
+    // The drag-out: the table's widget id (0 none), the press row and where it started.
+    std::uint64_t drag_out_id;
+    std::int64_t drag_out_row, drag_out_x, drag_out_y;
+    // Column resize: table (-1 none), column, press x and the two widths at the press.
+    std::int64_t resize_table, resize_column, resize_x;
+    std::uint64_t resize_w0, resize_w1;
 };
 
 struct TkToggle {
@@ -175,18 +209,35 @@ struct TkWidgetLabels {
     std::uint64_t count;
 };
 
+// An image view: a borrowed straight-alpha RGBA picture (rows of width x 4 bytes) shown
+// at a zoom, turned by quarter turns, panned, with an optional pixel selection.
 struct TkImageView {
     std::int64_t node;
     std::uint64_t id;
-    std::uint64_t zoom;  // percent
+    const std::uint8_t* pixels;
+    std::uint64_t width, height;
+    std::uint64_t zoom;      // percent
+    std::uint64_t rotation;  // quarter turns clockwise; the low 2 bits count
     std::int64_t pan_x, pan_y;
+    std::uint8_t activate;        // a press that starts a pan reports the widget id
+    std::uint8_t selection_mode;  // presses on an unrotated image select
+    std::uint8_t has_selection;
+    std::uint64_t sel_x0, sel_y0, sel_x1, sel_y1;  // inclusive, x0 <= x1, y0 <= y1
 };
 
 struct TkViews {
     TkImageView image[TK_IMAGE_VIEWS];
     std::uint64_t image_count;
+    // The image view being panned or selected in (-1 none) and the press point; a
+    // selection keeps its anchor image point, a pan the pan at the press.
     std::int64_t image_drag, image_drag_x, image_drag_y;
+    std::uint8_t image_selecting;
+    std::uint64_t image_anchor_u, image_anchor_v;
+    std::int64_t image_pan_x0, image_pan_y0;
+    // Editor views: the editor instance each shows and its node (-1 none).
+    std::int64_t editor_instance[TK_EDITOR_VIEWS];
     std::int64_t editor_node[TK_EDITOR_VIEWS];
+    std::uint64_t editor_count;
     std::int64_t editor_drag;
 };
 

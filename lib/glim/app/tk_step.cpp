@@ -104,6 +104,7 @@ i64 route_drop(const TkEvent& ev) {
     tb.drag_table = tb.drag_row = tb.drag_column = TK_NONE;
     tb.drop_table = tb.drop_row = tb.drop_column = TK_NONE;
     tb.drop_id = 0;
+    tk_table_clear_drag_target();
     const i64 t = tk_table_at(ev.x, ev.y);
     if (t >= 0) {
         tb.drop_table = t;

@@ -15,6 +15,7 @@
 #include "lib/glim/app/tk_peers.h"
 #include "lib/glim/app/tk_report.h"
 #include "lib/glim/app/tk_step.h"
+#include "lib/glim/app/tk_table_opt.h"
 #include "lib/glim/canvas/image.h"
 #include "lib/glim/canvas/shape.h"
 #include "lib/glim/scene/scroll.h"
@@ -243,7 +244,9 @@ u64 tk_table_row_y(u64 id, u64 row) {
 }
 
 u64 tk_table_text_base(u64 id, u64 row) {
-    if (slot_of(id) == nullptr) return 0;
+    const i64 s = tk_table_slot(id);
+    if (s < 0) return 0;
+    if (tk_table_compact(s)) return tk_table_compact_base(s, row);
     return tk_table_row_y(id, row) + tk_scaled(20);
 }
 
@@ -383,7 +386,7 @@ void tk_table_scroll_drag(i64 slot, i64 y) {
     tk_request_repaint();
 }
 
-i64 tk_table_pointer_down(i64 slot, i64 x, i64 y, i64) {
+i64 tk_table_pointer_down(i64 slot, i64 x, i64 y, i64 mods) {
     if (slot < 0 || static_cast<u64>(slot) >= TK_TABLES) return 0;
     TkTables& tb = tables();
     TkTable& t = tb.table[slot];
@@ -397,14 +400,18 @@ i64 tk_table_pointer_down(i64 slot, i64 x, i64 y, i64) {
     }
     // A header press reports nothing: the application could not tell it from a row
     // activation.
-    if (t.header != 0 && y < r.y + static_cast<i64>(tk_scaled(HEADER_DP)) + 2) return 0;
+    if (t.header != 0 && y < r.y + static_cast<i64>(tk_scaled(HEADER_DP)) + 2) {
+        tk_table_resize_press(slot, x);
+        return 0;
+    }
     const i64 row = row_at(slot, y);
-    if (row < 0) return 0;
+    if (row < 0 || tk_table_is_label(slot, static_cast<u64>(row))) return 0;
     const u64 now = glimapp_now_ms();
     i64 result = 0;
     if (row == tb.last_row && now < tb.last_ms + TK_TABLE_DOUBLE_CLICK_MS)
         result = static_cast<i64>(t.id);
     if (t.activate != 0) result = static_cast<i64>(t.id);
+    if (tk_table_options_press(slot, static_cast<u64>(row), mods)) result = 0;
     tb.last_row = row;
     tb.last_ms = now;
     t.selected = static_cast<u64>(row);
@@ -412,9 +419,9 @@ i64 tk_table_pointer_down(i64 slot, i64 x, i64 y, i64) {
     return result;
 }
 
-i64 tk_table_drag(i64, i64 y, i64 mods) {
+i64 tk_table_drag(i64 x, i64 y, i64 mods) {
     TkTables& tb = tables();
-    if (tb.drag_table < 0) return 0;
+    if (tb.drag_table < 0) return tk_table_options_drag(x, y, mods);
     // The scrollbar drag lasts while the button is held.
     if ((mods & TK_MOD_LEFT) == 0) {
         tb.drag_table = TK_NONE;
@@ -423,15 +430,6 @@ i64 tk_table_drag(i64, i64 y, i64 mods) {
     tk_table_scroll_drag(tb.drag_table, y);
     return 0;
 }
-
-// The options that hover highlights, drop targets and column resizing hang on are not
-// offered, so pointer tracking over tables has nothing to keep.
-void tk_table_hover(i64, i64) {}
-void tk_table_hover_drag(i64, i64) {}
-bool tk_table_clear_drag_target() {
-    return false;
-}
-void tk_table_end_drag() {}
 
 bool tk_table_cell_at(i64 slot, i64 x, i64 y, i64* row, i64* column) {
     *row = TK_NONE;
@@ -476,7 +474,11 @@ i64 tk_table_key(i64 slot, u64 key) {
                 break;
         }
     }
-    if (to != sel) select_row(slot, to);
+    to = tk_table_key_target(slot, key, sel, to);
+    if (to != sel) {
+        select_row(slot, to);
+        tk_table_key_moved(slot);
+    }
     return 0;
 }
 
@@ -548,8 +550,14 @@ void tk_paint_table(u64, UiContext* ctx, UiNode* node) {
             const double a = c == 0 ? icon_w : 0;
             double tw = cw - tk_scaled_f(12) - a;
             if (tw <= 0) tw = 1;
-            tk_draw_role_text(cx + tk_scaled_f(10) + a, label_y, tw, tk_table_cell(slot, -1, c),
-                              UI_PAL_TEXT_SECONDARY);
+            if (tk_table_compact(slot))
+                tk_table_paint_compact_cell(
+                    slot, -1, c, cx, cw, a,
+                    d(tk_text_baseline(num_f64_to_u64(y), tk_scaled(HEADER_DP), tk_scaled(15))),
+                    UI_PAL_TEXT_SECONDARY);
+            else
+                tk_draw_role_text(cx + tk_scaled_f(10) + a, label_y, tw, tk_table_cell(slot, -1, c),
+                                  UI_PAL_TEXT_SECONDARY);
             if (report) {
                 const u64 px = display_font_px();
                 const u64 base = num_f64_to_u64(y) + (tk_scaled(HEADER_DP) - tk_scaled(24)) / 2 +
@@ -568,17 +576,24 @@ void tk_paint_table(u64, UiContext* ctx, UiNode* node) {
     for (u64 i = 0; i < vis && t.first_row + i < t.rows; ++i) {
         const u64 r = t.first_row + i;
         const double yr = top + d(i) * u;
-        const bool sel = r == t.selected;
+        if (tk_table_is_label(slot, r)) {
+            tk_table_paint_label(slot, r, x, yr, w, u);
+            continue;
+        }
+        const bool sel = tk_table_shows_selected(slot, r);
         if (sel) {
             shape_fill_rrect(p, tk_palette_word(UI_PAL_SELECTION), x + tk_scaled_f(4), yr,
                              w - tk_scaled_f(8), u, tk_button_radius());
             tk_draw_accent_pill(p, x + tk_scaled_f(4), yr, u);
+        } else {
+            tk_table_paint_hover(slot, r, x, yr, w, u);
         }
         double s = 0;
         if (t.icons != nullptr) {
-            tk_draw_table_icon(t.icons[r], ix, yr, u, tk_table_cell(slot, static_cast<i64>(r), 0),
-                               sel);
-            s = icon_w;
+            const double indent = d(tk_table_indent_px(slot, r));
+            tk_draw_table_icon(t.icons[r], ix + indent, yr, u,
+                               tk_table_cell(slot, static_cast<i64>(r), 0), sel);
+            s = icon_w + indent;
         }
         const std::uint32_t main = sel ? UI_PAL_SELECTED_TEXT : UI_PAL_TEXT;
         const std::uint32_t second = sel ? UI_PAL_SELECTED_TEXT : UI_PAL_TEXT_SECONDARY;
@@ -599,9 +614,19 @@ void tk_paint_table(u64, UiContext* ctx, UiNode* node) {
         double cx = x;
         double label_y = yr - tk_scaled_f(1);
         if (u > tk_scaled_f(24)) label_y += (u - tk_scaled_f(24)) / 2;
+        const bool compact = tk_table_compact(slot);
         for (u64 c = 0; c < t.columns; ++c) {
             const double cw = d(tk_table_column_w(slot, c));
             const double a = c == 0 ? s : 0;
+            if (compact) {
+                const std::uint32_t pal = sel      ? UI_PAL_SELECTED_TEXT
+                                          : c == 0 ? UI_PAL_TEXT
+                                                   : UI_PAL_TEXT_SECONDARY;
+                tk_table_paint_compact_cell(slot, static_cast<i64>(r), c, cx, cw, a,
+                                            d(tk_table_compact_base(slot, r)), pal);
+                cx += cw;
+                continue;
+            }
             const double tw = cw - tk_scaled_f(12) - a;
             // A cell narrower than its insets shows nothing.
             if (tw > 0)
@@ -610,6 +635,7 @@ void tk_paint_table(u64, UiContext* ctx, UiNode* node) {
             cx += cw;
         }
     }
+    tk_table_paint_drop_target(slot, x, top, w, u, vis);
     if (vis > 0 && vis < t.rows) {
         const std::uint32_t colour =
             (tk_palette_word(UI_PAL_TEXT_SECONDARY) & 0xFFFFFFu) | 0x99000000u;

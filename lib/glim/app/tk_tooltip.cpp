@@ -9,6 +9,7 @@
 #include "lib/glim/app/tk_menu.h"
 #include "lib/glim/app/tk_peers.h"
 #include "lib/glim/app/tk_step.h"
+#include "lib/glim/app/tk_table_opt.h"
 #include "lib/wlib/cursor.h"
 #include "lib/wlib/wlib_text.h"
 
@@ -146,9 +147,14 @@ void tk_paint_tooltip() {
 void tk_set_cursor_shape(i64 x, i64 y) {
     cursor_set_canvas_owned();
     u64 shape = TK_CURSOR_ARROW;
+    if (tk_table_resize_shape(x, y)) {
+        cursor_set(TK_CURSOR_RESIZE);
+        return;
+    }
     const TkFields& f = tk_state()->fields;
     for (u64 i = 0; i < f.count && i < TK_FIELD_SLOTS && shape == TK_CURSOR_ARROW; ++i)
         if (inside(f.slot[i].node, x, y)) shape = TK_CURSOR_TEXT;
     if (shape == TK_CURSOR_ARROW && tk_editor_view_at(x, y) >= 0) shape = TK_CURSOR_TEXT;
+    if (shape == TK_CURSOR_ARROW && tk_table_hover_shape(x, y)) shape = TK_CURSOR_ROW;
     cursor_set(shape);
 }
