@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/fonts/sfnt_builder.h"
+#include "tools/generated_file.h"
 
 namespace {
 
@@ -286,47 +287,11 @@ Bytes font() {
     return out.b;
 }
 
-bool read_file(const std::string& path, Bytes* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    unsigned char buf[4096];
-    size_t n;
-    out->clear();
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-    std::fclose(f);
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     bool check = false;
-    int a = 1;
-    if (a < argc && std::string(argv[a]) == "--check") {
-        check = true;
-        ++a;
-    }
-    if (a >= argc) {
-        std::fprintf(stderr, "usage: make-icons [--check] <root>\n");
-        return 2;
-    }
-    const std::string path = std::string(argv[a]) + "/lib/icons.ttf";
-    const Bytes bytes = font();
-    if (check) {
-        Bytes have;
-        if (!read_file(path, &have) || have != bytes) {
-            std::fprintf(stderr, "make-icons: %s differs from the generator's output\n",
-                         path.c_str());
-            return 1;
-        }
-        return 0;
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    const bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f != nullptr && std::fclose(f) != 0) return 1;
-    if (!ok) {
-        std::fprintf(stderr, "make-icons: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    std::string root;
+    if (!generated::parse_args("make-icons", argc, argv, &check, &root)) return 2;
+    return generated::write_or_check("make-icons", root + "/lib/icons.ttf", font(), check) ? 0 : 1;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/generated_file.h"
+
 namespace {
 
 constexpr int SIZE = 32;
@@ -314,50 +316,16 @@ std::vector<Def> icons() {
     };
 }
 
-bool read_file(const std::string& path, std::vector<unsigned char>* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    unsigned char buf[4096];
-    size_t n;
-    out->clear();
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-    std::fclose(f);
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     bool check = false;
-    int a = 1;
-    if (a < argc && std::string(argv[a]) == "--check") {
-        check = true;
-        ++a;
-    }
-    if (a >= argc) {
-        std::fprintf(stderr, "usage: make-symbols [--check] <root>\n");
-        return 2;
-    }
-    const std::string root = argv[a];
+    std::string root;
+    if (!generated::parse_args("make-symbols", argc, argv, &check, &root)) return 2;
     int bad = 0;
     for (const Def& d : icons()) {
         const std::string path = root + "/apps/" + d.bundle + ".bdl/symbol";
-        const std::vector<unsigned char> bytes = d.make().bytes();
-        if (check) {
-            std::vector<unsigned char> have;
-            if (!read_file(path, &have) || have != bytes) {
-                std::fprintf(stderr, "make-symbols: %s differs from the generator's output\n",
-                             path.c_str());
-                ++bad;
-            }
-            continue;
-        }
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-            std::fprintf(stderr, "make-symbols: cannot write %s\n", path.c_str());
-            ++bad;
-        }
-        if (f != nullptr) std::fclose(f);
+        if (!generated::write_or_check("make-symbols", path, d.make().bytes(), check)) ++bad;
     }
     return bad == 0 ? 0 : 1;
 }

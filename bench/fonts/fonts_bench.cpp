@@ -221,6 +221,38 @@ void BM_PairFreeType(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(cps.size() - 1));
 }
 
+// Opening the font file (directory, metrics, character map, low glyph cache, the GPOS
+// plan and the kerning index), and building the kerning index alone.
+// Opening a font takes a slot of the kerning-index pool; the font system's fonts get
+// theirs back afterwards, so that the kerning benchmarks (in any order) use them.
+void restore_kern_indexes() {
+    for (std::uint64_t i = 0; i < 4; ++i) {
+        FontFile* f = font_slot(i);
+        if (f != nullptr && font_has_kerning(f)) font_kern_index_build(f);
+    }
+}
+
+void BM_FontOpen(benchmark::State& st) {
+    Env& e = env();
+    if (!e.ok) return st.SkipWithError("set-up failed");
+    FontFile f;
+    for (auto _ : st) {
+        font_file_init(&f);
+        benchmark::DoNotOptimize(font_open(&f, e.image.data(), e.image.size()));
+    }
+    restore_kern_indexes();
+}
+
+void BM_KernIndexBuild(benchmark::State& st) {
+    Env& e = env();
+    if (!e.ok) return st.SkipWithError("set-up failed");
+    FontFile f;
+    font_file_init(&f);
+    font_open(&f, e.image.data(), e.image.size());
+    for (auto _ : st) benchmark::DoNotOptimize(font_kern_index_build(&f));
+    restore_kern_indexes();
+}
+
 BENCHMARK(BM_RenderOurs)->Arg(13)->Arg(16)->Arg(48);
 BENCHMARK(BM_RenderFreeType)->Arg(13)->Arg(16)->Arg(48);
 BENCHMARK(BM_CmapOurs)->Arg(0)->Arg(1);
@@ -229,6 +261,8 @@ BENCHMARK(BM_KernOurs);
 BENCHMARK(BM_KernFreeType);
 BENCHMARK(BM_PairOurs);
 BENCHMARK(BM_PairFreeType);
+BENCHMARK(BM_FontOpen);
+BENCHMARK(BM_KernIndexBuild);
 
 // --- Correctness against FreeType.
 

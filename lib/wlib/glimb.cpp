@@ -6,6 +6,8 @@
 #include "lib/glim/canvas/canvas_painter.h"
 #include "lib/glim/canvas/image.h"
 #include "lib/glim/canvas/shape.h"
+#include "lib/glim/canvas/xform.h"
+#include "lib/glim/canvas/xform_draw.h"
 #include "lib/glim/text/font_files.h"
 #include "lib/wlib/band.h"
 #include "lib/wlib/display.h"
@@ -424,9 +426,26 @@ bool glimb_image(const std::uint8_t* pixels, u64 image_w, u64 image_h, u64 flags
         image_draw(&g_band_painter, &view, 0, d(x), glimb_band_y(y), d(w), d(h));
         return true;
     }
-    if (g_b.rotated == nullptr || g_b.rotated->fn == nullptr) return false;
-    return g_b.rotated->fn(&g_band_painter, &view, q, d(x), glimb_band_y(y), d(w), d(h),
-                           g_b.rotated);
+    if (g_b.rotated != nullptr && g_b.rotated->fn != nullptr)
+        return g_b.rotated->fn(&g_band_painter, &view, q, d(x), glimb_band_y(y), d(w), d(h),
+                               g_b.rotated);
+    return glimb_rotated_image(&g_band_painter, &view, q, d(x), glimb_band_y(y), d(w), d(h));
+}
+
+bool glimb_rotated_image(Painter* painter, const ImageView* image, u64 q, double x, double y,
+                         double w, double h) {
+    const double iw = static_cast<double>(image->width), ih = static_cast<double>(image->height);
+    const bool odd = (q & 1) != 0;
+    // The image turned by q quarter turns about its corner, moved back into the first
+    // quadrant, scaled to the box and placed at its corner; quarter turns are exact, so
+    // every image pixel lands on whole canvas pixels at scale 1.
+    XformStack s = xform_stack_init();
+    xform_stack_translate(&s, x, y);
+    xform_stack_scale_about(&s, w / (odd ? ih : iw), h / (odd ? iw : ih), 0, 0);
+    xform_stack_translate(&s, q == 1 ? ih : q == 2 ? iw : 0, q == 1 ? 0 : q == 2 ? ih : iw);
+    xform_stack_rotate(&s, static_cast<double>(q * 90));
+    xform_draw_image(painter, &s, image, 0, 0, iw, ih, 1.0);
+    return true;
 }
 
 std::int32_t glimb_ui_kind(u64 kind) {

@@ -28,8 +28,9 @@ constexpr std::uint64_t GLIMB_RADIUS_LOG_MAX = 8;
 // Services of the text subsystem, the scene's painters and the canvas's transformed
 // drawing that the bridge calls. Each is a closure (called with its arguments and then
 // the record); null restores a safe default: no contrast correction to switch off, no
-// control painter (nothing drawn: false), no rotated images (nothing drawn: false), and
-// the password mask built here (one U+2022 per code point).
+// control painter (nothing drawn: false), rotated images through the canvas's
+// transformed image drawing (glimb_rotated_image), and the password mask built here (one
+// U+2022 per code point).
 struct GlimbTextGamma {
     void (*fn)(std::int64_t gamma, std::int64_t contrast, const GlimbTextGamma* self);
 };
@@ -119,6 +120,10 @@ bool glimb_draw_widget(std::uint64_t kind, std::uint64_t x, std::uint64_t y, std
 bool glimb_image(const std::uint8_t* pixels, std::uint64_t image_w, std::uint64_t image_h,
                  std::uint64_t flags, std::uint64_t x, std::uint64_t y, std::uint64_t w,
                  std::uint64_t h);
+// The image turned by q quarter turns (1..3) and stretched into (x, y, w, h) of the
+// painter's canvas under a transform stack; true.
+bool glimb_rotated_image(Painter* painter, const ImageView* image, std::uint64_t q, double x,
+                         double y, double w, double h);
 
 // UI kind a bridge control kind is drawn as (0: not drawn).
 std::int32_t glimb_ui_kind(std::uint64_t kind);

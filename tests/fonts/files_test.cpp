@@ -130,8 +130,9 @@ TEST_F(FontFiles, StatAndOpenFailuresAndShortReads) {
 
 TEST_F(FontFiles, MappingFailures) {
     put_standard();
-    // The four font images are mapped first, then the raster cells: that one fails.
-    k->fail_call(plat::L_MMAP, plat::e::NOMEM, 4, 1);
+    // The four font images are mapped first, each of the two kerning fonts followed by
+    // its kerning index, then the raster cells: that one fails.
+    k->fail_call(plat::L_MMAP, plat::e::NOMEM, 6, 1);
     EXPECT_FALSE(font_system_init());
     EXPECT_EQ(out(), "");  // silent
     EXPECT_EQ(font_face(0), nullptr);

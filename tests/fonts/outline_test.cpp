@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "lib/glim/text/font_outline.h"
 #include "tests/fonts/font_paths.h"
@@ -327,3 +328,116 @@ TEST(FontOutline, RealFontsDecodeWhole) {
 }
 
 }  // namespace
+
+// The upright placement (no matrix) takes a shorter formula; every glyph of two real
+// fonts drawn through it matches, cell for cell and bit for bit, the same decoded points
+// walked here literally through the general placement formulas.
+TEST(FontOutline, UprightPlacementMatchesTheGeneralFormulas) {
+    for (const char* path : {fontpaths::SANS, fontpaths::SERIF_BOLD}) {
+        Opened o(sfnt::read_file(path));
+        ASSERT_TRUE(o.ok) << path;
+        const double scale = 21.0 / font_units_per_em(&o.file);
+        const FontPlacement pl = {16.25, 44.5, scale, 1, 0, 0, 1, 0, 0};
+        std::vector<double> ca(raster_cells_bytes(64, 64) / 8), cb(ca.size());
+        std::vector<std::uint32_t> scratch(65536 / 4);
+        Raster a, b;
+        raster_init(&a);
+        raster_attach(&a, ca.data(), ca.size() * 8);
+        raster_init(&b);
+        raster_attach(&b, cb.data(), cb.size() * 8);
+        std::uint32_t compared = 0;
+        for (std::uint32_t g = 0; g < o.file.num_glyphs; ++g) {
+            std::uint64_t off = 0, len = 0;
+            if (!font_glyph_range(&o.file, g, &off, &len) || len < 10) continue;
+            const std::int16_t contours = font_read_i16(&o.file, off);
+            if (contours <= 0) continue;
+            raster_reset(&a, 64, 64, 0, 0);
+            raster_reset(&b, 64, 64, 0, 0);
+            ASSERT_TRUE(font_outline(&o.file, g, &a, scratch.data(), 65536, 0, pl.origin_x,
+                                     pl.origin_y, scale))
+                << g;
+            // The decode left the contour ends and then the (x, y, flags) triples.
+            const std::uint32_t* pts = scratch.data() + contours;
+            auto at = [&](std::uint64_t i) {
+                const std::uint32_t* p = pts + 3 * i;
+                return std::pair<double, double>{
+                    font_xform_x(static_cast<std::int32_t>(p[0]), static_cast<std::int32_t>(p[1]),
+                                 &pl),
+                    font_xform_y(static_cast<std::int32_t>(p[0]), static_cast<std::int32_t>(p[1]),
+                                 &pl)};
+            };
+            auto mid = [&](std::uint64_t i, std::uint64_t j) {
+                const double px = (static_cast<double>(static_cast<std::int32_t>(pts[3 * i])) +
+                                   static_cast<std::int32_t>(pts[3 * j])) /
+                                  2.0;
+                const double py = (static_cast<double>(static_cast<std::int32_t>(pts[3 * i + 1])) +
+                                   static_cast<std::int32_t>(pts[3 * j + 1])) /
+                                  2.0;
+                return std::pair<double, double>{font_xform_x(px, py, &pl),
+                                                 font_xform_y(px, py, &pl)};
+            };
+            auto on = [&](std::uint64_t i) { return (pts[3 * i + 2] & 1) != 0; };
+            std::uint64_t first = 0;
+            for (std::int16_t k = 0; k < contours; ++k) {
+                const std::uint64_t last = scratch[static_cast<std::uint64_t>(k)];
+                const std::uint64_t count = last - first + 1;
+                if (count >= 2) {
+                    std::pair<double, double> p0;
+                    std::uint64_t skip = 0;
+                    if (on(first)) {
+                        p0 = at(first), skip = 1;
+                    } else if (on(last)) {
+                        p0 = at(last);
+                    } else {
+                        p0 = mid(first, last);
+                    }
+                    auto cur = p0;
+                    bool pending = false;
+                    std::uint64_t q = 0;
+                    for (std::uint64_t i = 0; i < count; ++i) {
+                        const std::uint64_t p = first + (skip + i) % count;
+                        if (on(p)) {
+                            const auto pp = at(p);
+                            if (pending) {
+                                const auto qq = at(q);
+                                raster_quad(&b, cur.first, cur.second, qq.first, qq.second,
+                                            pp.first, pp.second);
+                            } else {
+                                raster_line_to(&b, cur.first, cur.second, pp.first, pp.second);
+                            }
+                            pending = false;
+                            cur = pp;
+                        } else if (pending) {
+                            const auto qq = at(q), m = mid(q, p);
+                            raster_quad(&b, cur.first, cur.second, qq.first, qq.second, m.first,
+                                        m.second);
+                            cur = m;
+                            q = p;
+                        } else {
+                            q = p;
+                            pending = true;
+                        }
+                    }
+                    if (pending) {
+                        const auto qq = at(q);
+                        raster_quad(&b, cur.first, cur.second, qq.first, qq.second, p0.first,
+                                    p0.second);
+                    } else {
+                        raster_line_to(&b, cur.first, cur.second, p0.first, p0.second);
+                    }
+                }
+                first = last + 1;
+            }
+            raster_finish(&a);
+            raster_finish(&b);
+            for (std::uint64_t y = 0; y < 64; ++y)
+                for (std::uint64_t x = 0; x < 64; ++x) {
+                    const double va = raster_cov_at(&a, x, y), vb = raster_cov_at(&b, x, y);
+                    ASSERT_EQ(std::memcmp(&va, &vb, sizeof va), 0)
+                        << path << " glyph " << g << " cell " << x << "," << y;
+                }
+            ++compared;
+        }
+        EXPECT_GT(compared, 1000u) << path;
+    }
+}

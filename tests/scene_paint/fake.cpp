@@ -6,8 +6,11 @@
 
 #include "lib/glim/canvas/canvas.h"
 #include "lib/glim/canvas/effect.h"
+#include "lib/glim/canvas/effect_layer.h"
+#include "lib/glim/canvas/glass.h"
 #include "lib/glim/canvas/image.h"
 #include "lib/glim/canvas/shape.h"
+#include "lib/glim/canvas/shape_merge.h"
 #include "lib/glim/scene/ui_paint_xf.h"
 #include "lib/glim/text/text_draw.h"
 #include "lib/glim/text/text_measure.h"
@@ -18,6 +21,7 @@ namespace fake {
 
 std::vector<std::string> calls;
 std::vector<std::string> measures;
+bool glass_ok = false;
 
 namespace {
 
@@ -67,6 +71,7 @@ double width_of(const TextStyle* s, const std::uint8_t* data, std::uint64_t len)
 void reset() {
     calls.clear();
     measures.clear();
+    glass_ok = false;
     the_painter = Painter{};
     the_painter.font = font(0);
     the_painter.fallback[1] = font(1);
@@ -249,11 +254,75 @@ void xform_draw_image_tinted(Painter*, const XformStack*, const ImageView* v, st
     log(&calls, "ximage %lldx%lld tint %08x %g,%g %gx%g o%g", static_cast<long long>(v->width),
         static_cast<long long>(v->height), tint, x, y, w, h, opacity);
 }
-void xform_draw_text(Painter*, const XformStack*, std::uint32_t c, const std::uint8_t* text,
-                     std::uint64_t len, std::uint32_t align, double x, double baseline,
-                     double width, double size) {
-    log(&calls, "xtext %s %08x a%u %g,%g w%g s%g", fake::quoted(text, len).c_str(), c, align, x,
+double xform_draw_text(Painter*, const XformStack*, std::uint32_t c, const std::uint8_t* text,
+                       std::uint64_t len, std::int32_t align, double x, double baseline,
+                       double width, double size) {
+    log(&calls, "xtext %s %08x a%d %g,%g w%g s%g", fake::quoted(text, len).c_str(), c, align, x,
         baseline, width, size);
+    return x;
+}
+
+// Effects: layers, merged groups and frosted glass.
+
+bool effect_layer_push(Painter*, double x, double y, double w, double h, double margin) {
+    log(&calls, "layer %g,%g %gx%g m%g", x, y, w, h, margin);
+    return true;
+}
+void effect_layer_pop(Painter*, std::uint32_t alpha) {
+    log(&calls, "unlayer %u", alpha);
+}
+ShapeMerge shape_merge_init(double k) {
+    ShapeMerge sm{};
+    sm.k = k;
+    return sm;
+}
+std::uint64_t shape_merge_count(const ShapeMerge* sm) {
+    return sm->count;
+}
+bool shape_merge_add(ShapeMerge* sm, double x, double y, double w, double h, double r) {
+    if (sm->count >= SHAPE_MERGE_MAX || !(w > 0) || !(h > 0)) return false;
+    const std::uint64_t i = sm->count++;
+    sm->cx[i] = x;
+    sm->cy[i] = y;
+    sm->hw[i] = w;
+    sm->hh[i] = h;
+    sm->radius[i] = r;
+    return true;
+}
+void shape_merge_set_color(ShapeMerge* sm, std::uint64_t i, std::uint32_t colour) {
+    if (i < sm->count) sm->colour[i] = colour;
+}
+namespace {
+void log_merge(const ShapeMerge* sm, const char* head) {
+    std::string out = head;
+    char b[128];
+    std::snprintf(b, sizeof b, " k%g", sm->k);
+    out += b;
+    for (std::uint64_t i = 0; i < sm->count; ++i) {
+        std::snprintf(b, sizeof b, " [%g,%g %gx%g r%g %08x]", sm->cx[i], sm->cy[i], sm->hw[i],
+                      sm->hh[i], sm->radius[i], sm->colour[i]);
+        out += b;
+    }
+    calls.push_back(out);
+}
+}  // namespace
+void shape_merge_fill(Painter*, ShapeMerge* sm, std::uint32_t colour) {
+    char head[32];
+    std::snprintf(head, sizeof head, "merge %08x", colour);
+    log_merge(sm, head);
+}
+void shape_merge_fill_colors(Painter*, ShapeMerge* sm) {
+    log_merge(sm, "merge colours");
+}
+std::uint64_t glass_quality(const UiContext* ctx) {
+    const std::uint64_t q = static_cast<std::uint64_t>(ctx->theme->metrics[20]);
+    return q > 2 ? 2 : q;
+}
+bool glass_draw(UiContext*, std::uint64_t slot, std::int64_t kind, double x, double y, double w,
+                double h, double radius) {
+    log(&calls, "glass %llu k%lld %g,%g %gx%g r%g", static_cast<unsigned long long>(slot),
+        static_cast<long long>(kind), x, y, w, h, radius);
+    return fake::glass_ok;
 }
 
 // Text styles: the same copies as the text library's builders.

@@ -19,6 +19,9 @@
 //   ellipsis "text" C aA x,y wW {style} fN
 //   wrapped "text" C aA x,y wW step S n N {style} fN
 //   xrrect C x,y wxh rR | xtext "text" C aA x,y wW sS | ximage WxH tint T x,y wxh oO
+//   layer x,y wxh mM | unlayer A                effect_layer_push / effect_layer_pop
+//   merge C kK [x,y wxh rR C]... | merge colours kK [...]   shape_merge_fill(_colors)
+//   glass S kK x,y wxh rR                       glass_draw (answers glass_ok)
 // {style} is the size followed by what differs from text_style_init: wN weight, i
 // italic, lsN, wsN, lhN, nokern, ol:C/W, sh:C/dx,dy, gr:C, dirN. fN is the painter's
 // current font (0..3, ? for none).
@@ -36,6 +39,8 @@ namespace fake {
 
 extern std::vector<std::string> calls;
 extern std::vector<std::string> measures;
+// What the fake glass_draw answers (false after reset).
+extern bool glass_ok;
 
 void reset();
 // Lines of calls that start with the prefix.

@@ -94,9 +94,9 @@ TEST_F(Services, AFrameMeasuresAndPaintsWithThePainters) {
     EXPECT_EQ(fake::with("ellipsis \"On\"").size(), 1u);
 }
 
-// A merged group gets one shape per child that has a background; a child without one
-// contributes no fill (and keeps its own, empty, box), and a merged check box keeps the
-// box of its indicator.
+// A merged group gets one shape per child that has a background, filled as one merged
+// shape; a child without one contributes no fill (and keeps its own, empty, box), and a
+// merged check box keeps the box of its indicator.
 TEST_F(Services, MergedChildren) {
     const std::uint64_t root = add(SCENE_NONE, SCENE_BOX);
     place(root, 0, 0, 400, 40);
@@ -113,9 +113,11 @@ TEST_F(Services, MergedChildren) {
     style_with_bg(&cu->style.base, &cu->style.base, style_palette(3));
     cu->value = 1;
     scene_paint(s, &ctx);
-    EXPECT_EQ(fake::calls, (Lines{"rrect 00eeeeee 0,0 90x40 r4", "rrect 00eeeeee 200,0 90x40 r4",
-                                  "rrect 00eeeeee 300,0 90x40 r4", "rrect 000067c0 300,10 20x20 r4",
-                                  "check 00ffffff 300,10 s20 t2 p1"}));
+    // One smooth group in the first shape's colour; the check box keeps its indicator.
+    EXPECT_EQ(fake::calls,
+              (Lines{"merge 00eeeeee k6 [0,0 90x40 r4 00eeeeee] [200,0 90x40 r4 "
+                     "00eeeeee] [300,0 90x40 r4 00eeeeee]",
+                     "rrect 000067c0 300,10 20x20 r4", "check 00ffffff 300,10 s20 t2 p1"}));
     EXPECT_EQ(s->store[plain].merged, 0u);
     EXPECT_EQ(ctx.skip_box, 0u);
 }

@@ -364,7 +364,11 @@ TEST_F(BridgeTest, ImagesAndTheirQuarterTurns) {
     EXPECT_EQ(px(13, 13), 0x302010u);
     EXPECT_EQ(px(14, 14), 0u);
     EXPECT_FALSE(glimb_image(nullptr, 1, 1, 0, 10, 10, 4, 4));
-    EXPECT_FALSE(glimb_image(red, 1, 1, 1, 10, 10, 4, 4));  // no rotated drawing yet
+    // A quarter turn goes through the canvas's transformed image drawing.
+    EXPECT_TRUE(glimb_image(red, 1, 1, 1, 20, 10, 4, 4));
+    EXPECT_EQ(px(20, 10), 0x302010u);
+    EXPECT_EQ(px(23, 13), 0x302010u);
+    EXPECT_EQ(px(24, 13), 0u);
     static std::uint64_t turned;
     const GlimbRotatedImage hook{[](Painter*, const ImageView* v, std::uint64_t q, double, double,
                                     double, double, const GlimbRotatedImage*) {

@@ -131,6 +131,15 @@ TEST_P(PhotoPathTest, PixelPathMatchesTheReferenceOnOddSizes) {
     // On the band fallback the unturned photo takes the pixel path too.
     const bool fallback = GetParam();
     if (fallback) band_only();
+    // The bridge draws turned photos through the canvas's transformed, bilinear image
+    // drawing; a rotated-image hook that declines sends them down the pixel path, which
+    // is what is held to the reference here.
+    struct Decline {
+        GlimbRotatedImage hook{[](Painter*, const ImageView*, std::uint64_t, double, double, double,
+                                  double, const GlimbRotatedImage*) { return false; }};
+        Decline() { glimb_set_rotated_image(&hook); }
+        ~Decline() { glimb_set_rotated_image(nullptr); }
+    } decline;
     const u64 first_turn = fallback ? 0 : 1;
     const u64 wd = widget(WK_PHOTO, x, y, w, h);
     for (const Size s : sizes) {

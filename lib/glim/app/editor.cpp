@@ -10,6 +10,7 @@
 #include "lib/wlib/display.h"
 #include "lib/wlib/keys.h"
 #include "lib/wlib/widgets/wlib_editor.h"
+#include "lib/wlib/widgets/wlib_pool.h"
 #include "lib/wlib/wlib_step.h"
 #include "lib/wlib/wlib_text.h"
 #include "platform/memory.h"
@@ -20,15 +21,10 @@ using u64 = std::uint64_t;
 using i64 = std::int64_t;
 using u8 = std::uint8_t;
 
-constexpr u64 LINE_STEP = 64;
 constexpr u64 SNAP_STEP = 4096;
 constexpr u64 SNAP_SLACK = 16;
 constexpr u64 TAB_DEFAULT = 4;
 constexpr u64 TAB_MAX = 8;
-// Line buffers up to this size come from pooled chunks; larger ones are pages of their own.
-constexpr u64 SMALL_MAX = 4096;
-constexpr u64 SMALL_CLASSES = SMALL_MAX / LINE_STEP;
-constexpr u64 CHUNK = 256 * 1024;
 constexpr u64 MASK32 = 0xFFFFFFFFu;
 
 struct Line {
@@ -51,49 +47,7 @@ struct View {
 View g_views[EDITOR_VIEWS];
 u8* g_clip = nullptr;
 
-// Small line buffers: one free list per 64-byte size class (linked through each free
-// buffer's first word) over chunks from the page allocator, which are kept until the
-// state is reset. Each chunk's first LINE_STEP bytes link it to the previous chunk.
-struct Pool {
-    u8* free_head[SMALL_CLASSES];
-    u8* bump;
-    u64 left;
-    u8* chunks;
-};
-Pool g_pool;
-
-u8* pool_alloc(u64 cap) {
-    if (cap > SMALL_MAX) return static_cast<u8*>(plat::page_alloc(cap));
-    const u64 c = cap / LINE_STEP - 1;
-    if (g_pool.free_head[c] != nullptr) {
-        u8* p = g_pool.free_head[c];
-        std::memcpy(&g_pool.free_head[c], p, sizeof(u8*));
-        return p;
-    }
-    if (g_pool.left < cap) {
-        auto* chunk = static_cast<u8*>(plat::page_alloc(CHUNK));
-        if (chunk == nullptr) return nullptr;
-        std::memcpy(chunk, &g_pool.chunks, sizeof(u8*));
-        g_pool.chunks = chunk;
-        g_pool.bump = chunk + LINE_STEP;
-        g_pool.left = CHUNK - LINE_STEP;
-    }
-    u8* p = g_pool.bump;
-    g_pool.bump += cap;
-    g_pool.left -= cap;
-    return p;
-}
-
-void pool_free(u8* p, u64 cap) {
-    if (p == nullptr || cap == 0) return;
-    if (cap > SMALL_MAX) {
-        plat::page_free(p, cap);
-        return;
-    }
-    const u64 c = cap / LINE_STEP - 1;
-    std::memcpy(p, &g_pool.free_head[c], sizeof(u8*));
-    g_pool.free_head[c] = p;
-}
+WlibPool g_pool;
 
 u64 min_u(u64 a, u64 b) {
     return a < b ? a : b;
@@ -218,17 +172,7 @@ struct Ed {
 
     bool grow(u64 l, u64 need) {
         Line* p = line(l);
-        if (p == nullptr) return false;
-        if (p->cap >= need) return true;
-        if (need > ~u64{0} - LINE_STEP) return false;
-        const u64 cap = need == 0 ? LINE_STEP : (need + LINE_STEP - 1) / LINE_STEP * LINE_STEP;
-        u8* b = pool_alloc(cap);
-        if (b == nullptr) return false;
-        if (p->len != 0) std::memcpy(b, p->bytes, p->len);
-        pool_free(p->bytes, p->cap);
-        p->bytes = b;
-        p->cap = cap;
-        return true;
+        return p != nullptr && wlib_pool_grow(&g_pool, &p->bytes, p->len, &p->cap, need);
     }
     bool bytes_insert(u64 l, u64 off, const u8* bytes, u64 n) {
         Line* p = line(l);
@@ -260,7 +204,7 @@ struct Ed {
     void line_remove(u64 at) {
         const u64 c = count();
         if (at >= c) return;
-        pool_free(v.lines[at].bytes, v.lines[at].cap);
+        wlib_pool_free(&g_pool, v.lines[at].bytes, v.lines[at].cap);
         std::memmove(&v.lines[at], &v.lines[at + 1], (c - at - 1) * sizeof(Line));
         v.lines[c - 1] = Line{};
         v.w[EW_COUNT] = c - 1;
@@ -268,7 +212,7 @@ struct Ed {
     // Releases the lines from `from` on; the slots above the count stay empty records.
     void free_lines(u64 from) {
         for (u64 i = from; i < count(); ++i) {
-            pool_free(v.lines[i].bytes, v.lines[i].cap);
+            wlib_pool_free(&g_pool, v.lines[i].bytes, v.lines[i].cap);
             v.lines[i] = Line{};
         }
         if (from < count()) v.w[EW_COUNT] = from;
@@ -988,12 +932,7 @@ void editor_reset_state() {
         }
         for (u64& w : v.w) w = 0;
     }
-    while (g_pool.chunks != nullptr) {
-        u8* chunk = g_pool.chunks;
-        std::memcpy(&g_pool.chunks, chunk, sizeof(u8*));
-        plat::page_free(chunk, CHUNK);
-    }
-    g_pool = Pool{};
+    wlib_pool_release(&g_pool);
     if (g_clip != nullptr) plat::page_free(g_clip, EDITOR_CLIP);
     g_clip = nullptr;
 }

@@ -13,6 +13,8 @@
 #include "lib/glim/canvas/canvas.h"
 #include "lib/glim/canvas/image.h"
 #include "lib/glim/canvas/shape.h"
+#include "lib/glim/canvas/xform.h"
+#include "lib/glim/canvas/xform_draw.h"
 #include "lib/glim/scene/scene.h"
 #include "platform/memory.h"
 
@@ -83,49 +85,51 @@ u64 clamp_to(i64 v, u64 n) {
     return static_cast<u64>(v) >= n ? n - 1 : static_cast<u64>(v);
 }
 
-// The picture turned and in the canvas's byte order: the canvas writes bytes R, G, B into
-// window words read as 0x00RRGGBB, so red and blue are exchanged as for every colour the
-// toolkit draws, and a quarter turn is a plain exchange of pixels. The buffer is kept and
-// grows only for a larger picture.
-u8* g_turned = nullptr;
-u64 g_turned_cap = 0;
+// The picture in the canvas's byte order: the canvas writes bytes R, G, B into window
+// words read as 0x00RRGGBB, so red and blue are exchanged as for every colour the toolkit
+// draws. The buffer is kept and grows only for a larger picture.
+u8* g_swapped = nullptr;
+u64 g_swapped_cap = 0;
 
-const u8* turned(const TkImageView& v, u64 q, u64* tw, u64* th) {
+const u8* swapped(const TkImageView& v) {
     const u64 w = v.width, h = v.height;
     u64 bytes = 0;
     if (!num_mul_size3(w, h, 4, &bytes) || bytes > BYTES_MAX) return nullptr;
-    if (g_turned_cap < bytes) {
+    if (g_swapped_cap < bytes) {
         u8* fresh = static_cast<u8*>(plat::page_alloc(bytes));
         if (fresh == nullptr) return nullptr;
-        if (g_turned != nullptr) plat::page_free(g_turned, g_turned_cap);
-        g_turned = fresh;
-        g_turned_cap = bytes;
+        if (g_swapped != nullptr) plat::page_free(g_swapped, g_swapped_cap);
+        g_swapped = fresh;
+        g_swapped_cap = bytes;
     }
+    const u8* in = v.pixels;
+    u8* out = g_swapped;
+    for (u64 i = 0; i < w * h; ++i, in += 4, out += 4) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = in[3];
+    }
+    return g_swapped;
+}
+
+// Draws the picture at (x0, y0) displayed as dw x dh, turned by q quarter turns: the
+// transform maps the unturned picture onto the turned box.
+void draw_picture(Painter* p, const ImageView* iv, u64 q, double x0, double y0, double dw,
+                  double dh) {
+    if (q == 0) {
+        image_draw(p, iv, 0, x0, y0, dw, dh);
+        return;
+    }
+    const double iw = static_cast<double>(iv->width), ih = static_cast<double>(iv->height);
     const bool odd = (q & 1) != 0;
-    *tw = odd ? h : w;
-    *th = odd ? w : h;
-    for (u64 dy = 0; dy < *th; ++dy) {
-        u8* out = g_turned + dy * *tw * 4;
-        for (u64 dx = 0; dx < *tw; ++dx, out += 4) {
-            u64 sx = dx, sy = dy;
-            if (q == 1) {
-                sx = dy;
-                sy = h - 1 - dx;
-            } else if (q == 2) {
-                sx = w - 1 - dx;
-                sy = h - 1 - dy;
-            } else if (q == 3) {
-                sx = w - 1 - dy;
-                sy = dx;
-            }
-            const u8* in = v.pixels + (sy * w + sx) * 4;
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            out[3] = in[3];
-        }
-    }
-    return g_turned;
+    XformStack s;
+    xform_stack_init(&s);
+    xform_stack_translate(&s, x0, y0);
+    xform_stack_scale_about(&s, dw / (odd ? ih : iw), dh / (odd ? iw : ih), 0, 0);
+    xform_stack_translate(&s, q == 1 ? ih : q == 2 ? iw : 0, q == 1 ? 0 : q == 2 ? ih : iw);
+    xform_stack_rotate(&s, static_cast<double>(q * 90));
+    xform_draw_image(p, &s, iv, 0, 0, iw, ih, 1.0);
 }
 
 void set_selection(TkImageView& v, u64 u0, u64 v0, u64 u1, u64 v1) {
@@ -231,12 +235,12 @@ void tk_paint_image_view(u64, UiContext* ctx, UiNode* node) {
     origin(v, r, &x0, &y0);
     if (has_picture(v) && dw != 0 && dh != 0) {
         CanvasClipScope clip(p->target, d(r.x), d(r.y), d(r.x + r.w), d(r.y + r.h));
-        u64 tw = 0, th = 0;
-        const u8* px = turned(v, v.rotation & 3, &tw, &th);
+        const u8* px = swapped(v);
         if (px != nullptr) {
             ImageView iv;
-            image_view_init(&iv, px, static_cast<i64>(tw), static_cast<i64>(th), 0);
-            image_draw(p, &iv, 0, d(x0), d(y0), static_cast<double>(dw), static_cast<double>(dh));
+            image_view_init(&iv, px, static_cast<i64>(v.width), static_cast<i64>(v.height), 0);
+            draw_picture(p, &iv, v.rotation & 3, d(x0), d(y0), static_cast<double>(dw),
+                         static_cast<double>(dh));
         }
     }
     if (v.has_selection != 0 && has_picture(v)) {
@@ -254,7 +258,7 @@ void tk_paint_image_view(u64, UiContext* ctx, UiNode* node) {
 }
 
 void tk_image_view_reset_state() {
-    if (g_turned != nullptr) plat::page_free(g_turned, g_turned_cap);
-    g_turned = nullptr;
-    g_turned_cap = 0;
+    if (g_swapped != nullptr) plat::page_free(g_swapped, g_swapped_cap);
+    g_swapped = nullptr;
+    g_swapped_cap = 0;
 }

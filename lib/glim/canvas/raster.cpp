@@ -11,6 +11,11 @@
 
 namespace {
 
+void raster_flush(Raster* r);
+inline void pending_clear(Raster* r) {
+    r->pending[0] = r->pending[1] = r->pending[2] = r->pending[3] = 0.0;
+}
+
 constexpr double LIMIT = 9e15;
 constexpr double OPEN_SUM = 1.0 / 512.0;
 
@@ -137,6 +142,7 @@ std::uint64_t raster_cells_bytes(std::uint64_t w, std::uint64_t h) {
 }
 
 void raster_attach(Raster* r, double* cells, std::uint64_t capacity) {
+    pending_clear(r);
     r->cells = cells;
     r->capacity = capacity;
     r->cleared = 0;
@@ -147,6 +153,7 @@ void raster_attach(Raster* r, double* cells, std::uint64_t capacity) {
 }
 
 void raster_attach_box(Raster* r, double* cells, std::uint64_t w, std::uint64_t h) {
+    pending_clear(r);
     r->cells = cells;
     r->capacity = 0;
     r->width = w;
@@ -171,6 +178,7 @@ void raster_zero(double* cells, std::uint64_t bytes) {
 }
 
 void raster_clear_dirty(Raster* r) {
+    raster_flush(r);
     const bool flat =
         r->finished != 0 && r->flat_end > r->flat_first && r->tall_count <= RASTER_TALL_MAX;
     const std::uint64_t af = r->flat_first, ae = r->flat_end;
@@ -241,6 +249,7 @@ void dirty_add(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0, 
 
 void raster_mark_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
                        std::uint64_t x1) {
+    raster_flush(r);
     dirty_add(r, y0, y1, x0, x1);
     rest_add(r, y0, y1, x0, x1);
 }
@@ -306,7 +315,10 @@ __attribute__((always_inline)) inline void line_core_k(Raster* r, Touched& touch
     std::uint64_t ry1 = static_cast<std::uint64_t>(by);
     if (static_cast<double>(ry1) < by) ++ry1;
     {
-        const std::uint64_t rx0 = static_cast<std::uint64_t>(xmin);
+        // One column more on the left: the row walk adds up the slope row by row, and
+        // its x can end a rounding error below xmin, in the column before floor(xmin).
+        std::uint64_t rx0 = static_cast<std::uint64_t>(xmin);
+        rx0 -= rx0 > 0 ? 1 : 0;
         std::uint64_t cx = static_cast<std::uint64_t>(xmax);
         if (static_cast<double>(cx) < xmax) ++cx;
         cx += 2;
@@ -362,7 +374,7 @@ __attribute__((always_inline)) inline void line_core(Raster* r, Touched& touched
 // Curve steps: the points first (their divisions pipeline), then the segments.
 constexpr std::uint64_t MAX_STEPS = 400;
 struct Steps {
-    double x[MAX_STEPS + 1], y[MAX_STEPS + 1], k[MAX_STEPS];
+    double x[MAX_STEPS + 2], y[MAX_STEPS + 2], k[MAX_STEPS + 1];
 };
 
 void trace_steps(Raster* r, const Steps& s, std::uint64_t n) {
@@ -371,6 +383,196 @@ void trace_steps(Raster* r, const Steps& s, std::uint64_t n) {
         line_core_k(r, touched, s.x[i], s.y[i], s.x[i + 1], s.y[i + 1], s.k[i]);
     commit(r, touched);
 }
+
+// ---- Fast path: points finite and below 2^40 in magnitude, the box narrower than 2^30
+// and lower than 2^40. The same segments with the same operations as line_core_k; the
+// checks that cannot fail for such input are left out (no end is infinite or NaN, and a
+// slope is never NaN), and the touched box of a run of steps is gathered in doubles and
+// recorded once: the floor, the ceiling and the clamps are monotonic, so the box of the
+// extremes is the union of the steps' boxes.
+
+constexpr double FAST_LIMIT = 1099511627776.0;  // 2^40
+constexpr std::uint64_t FAST_WIDTH = std::uint64_t{1} << 30;
+constexpr std::uint64_t FAST_HEIGHT = std::uint64_t{1} << 40;
+
+inline bool fast_box(const Raster* r) {
+    return r->width < FAST_WIDTH && r->height < FAST_HEIGHT;
+}
+inline bool fast_coord(double v) {
+    return std::fabs(v) < FAST_LIMIT;  // false for NaN and infinities
+}
+
+// The extremes of what a run of steps touched.
+struct Extent {
+    double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
+};
+
+// clampd(v, 0, W) for v not NaN (the fast path's values: a slope may be infinite, never
+// NaN) in two instructions: min(v, W) is v < W ? v : W, and max(0, m) is 0 > m ? 0 : m,
+// which keeps a -0 as the comparisons do.
+inline double clamp_w(double v, double W) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_setzero_pd(), _mm_min_sd(_mm_set_sd(v), _mm_set_sd(W))));
+#else
+    return clampd(v, 0.0, W);
+#endif
+}
+
+// One step with slope k on a raster that takes segments.
+__attribute__((always_inline)) inline void step_fast(double* cells, std::uint64_t stride, double W,
+                                                     double H, Extent& e, double x0, double y0,
+                                                     double x1, double y1, double k) {
+    if (y0 == y1) return;
+    double tx, ty, by, dir;
+    if (y0 <= y1) {
+        tx = x0, ty = y0, by = y1, dir = 1.0;
+    } else {
+        tx = x1, ty = y1, by = y0, dir = -1.0;
+    }
+    if (by <= 0.0 || ty >= H) return;
+    if (ty < 0.0) {
+        tx += k * (0.0 - ty);
+        ty = 0.0;
+    }
+    if (by > H) by = H;
+    const double ex = tx + k * (by - ty);
+    const double xl = tx < ex ? tx : ex, xh = tx < ex ? ex : tx;
+    e.lo_x = xl < e.lo_x ? xl : e.lo_x;
+    e.hi_x = xh > e.hi_x ? xh : e.hi_x;
+    e.lo_y = ty < e.lo_y ? ty : e.lo_y;
+    e.hi_y = by > e.hi_y ? by : e.hi_y;
+    const std::uint64_t ry0 = static_cast<std::uint64_t>(ty);
+    const double yd = static_cast<double>(ry0);
+    double* row = cells + ry0 * stride;
+    if (by <= yd + 1.0) {
+        accumulate_in(row, clamp_w(xl, W), clamp_w(xh, W), (by - ty) * dir);
+        return;
+    }
+    // First row, middle rows (a share of exactly 1, so x advances by k), last row.
+    double x = tx;
+    if (k == 0.0) {
+        // Vertical: one column; the middle rows all add the same two values.
+        const double a = clamp_w(x, W);
+        const std::uint64_t i0 = static_cast<std::uint64_t>(a);
+        const double m = 0.5 * (a + a) - static_cast<double>(i0);
+        double dy = (yd + 1.0) - ty;
+        double d = dy * dir;
+        row[i0] += d - d * m;
+        row[i0 + 1] += d * m;
+        row += stride;
+        const double v0 = dir - dir * m, v1 = dir * m;
+        double y = yd + 1.0;
+        for (; y + 1.0 < by; y += 1.0, row += stride) {
+            row[i0] += v0;
+            row[i0 + 1] += v1;
+        }
+        dy = by - y;
+        d = dy * dir;
+        row[i0] += d - d * m;
+        row[i0 + 1] += d * m;
+        return;
+    }
+    {
+        const double dy = (yd + 1.0) - ty;
+        const double xn = x + k * dy;
+        accumulate_in(row, clamp_w(x < xn ? x : xn, W), clamp_w(x < xn ? xn : x, W), dy * dir);
+        x = xn;
+        row += stride;
+    }
+    double y = yd + 1.0;
+    for (; y + 1.0 < by; y += 1.0, row += stride) {
+        const double xn = x + k;
+        accumulate_in(row, clamp_w(x < xn ? x : xn, W), clamp_w(x < xn ? xn : x, W), dir);
+        x = xn;
+    }
+    const double dy = by - y;
+    const double xn = x + k * dy;
+    accumulate_in(row, clamp_w(x < xn ? x : xn, W), clamp_w(x < xn ? xn : x, W), dy * dir);
+}
+
+// Records the touched box of a run of steps.
+void extent_record(Raster* r, const Extent& e) {
+    const double W = static_cast<double>(r->width);
+    const double xmin = clampd(e.lo_x, 0.0, W), xmax = clampd(e.hi_x, 0.0, W);
+    std::uint64_t rx0 = static_cast<std::uint64_t>(xmin);
+    rx0 -= rx0 > 0 ? 1 : 0;  // see line_core_k
+    std::uint64_t cx = static_cast<std::uint64_t>(xmax);
+    if (static_cast<double>(cx) < xmax) ++cx;
+    cx += 2;
+    std::uint64_t ry1 = static_cast<std::uint64_t>(e.hi_y);
+    if (static_cast<double>(ry1) < e.hi_y) ++ry1;
+    Touched t;
+    t.add(static_cast<std::uint64_t>(e.lo_y), ry1, rx0, cx < r->stride ? cx : r->stride);
+    commit(r, t);
+}
+
+// A short run (its rows less than 7 apart, so at most 8 rows: never a tall one) whose
+// rows touch those of the pending extent joins it; the box recorded for the union is the
+// union of the boxes (the floor, the ceiling and the clamps are monotonic), and only the
+// clearing bookkeeping sees fewer, larger boxes. Anything else is recorded at once.
+void extent_commit(Raster* r, const Extent& e) {
+    if (!(e.lo_y < e.hi_y)) return;
+    if (!(e.hi_y - e.lo_y < 7.0)) {
+        extent_record(r, e);
+        return;
+    }
+    double* p = r->pending;
+    if (p[2] < p[3]) {
+        if (e.lo_y <= p[3] + 1.0 && p[2] <= e.hi_y + 1.0) {
+            p[0] = e.lo_x < p[0] ? e.lo_x : p[0];
+            p[1] = e.hi_x > p[1] ? e.hi_x : p[1];
+            p[2] = e.lo_y < p[2] ? e.lo_y : p[2];
+            p[3] = e.hi_y > p[3] ? e.hi_y : p[3];
+            return;
+        }
+        raster_flush(r);
+    }
+    p[0] = e.lo_x, p[1] = e.hi_x, p[2] = e.lo_y, p[3] = e.hi_y;
+}
+
+// Records the pending extent.
+void raster_flush(Raster* r) {
+    double* p = r->pending;
+    if (!(p[2] < p[3])) return;
+    Extent e;
+    e.lo_x = p[0], e.hi_x = p[1], e.lo_y = p[2], e.hi_y = p[3];
+    pending_clear(r);
+    extent_record(r, e);
+}
+
+void trace_steps_fast(Raster* r, const Steps& s, std::uint64_t n) {
+    const double H = static_cast<double>(r->height);
+    const double W = static_cast<double>(r->width);
+    const std::uint64_t stride = r->stride;
+    double* const cells = r->cells;
+    Extent e;
+    for (std::uint64_t i = 0; i < n; ++i)
+        step_fast(cells, stride, W, H, e, s.x[i], s.y[i], s.x[i + 1], s.y[i + 1], s.k[i]);
+    extent_commit(r, e);
+}
+
+// Quadratic Bernstein weights (1 - t)^2, 2 (1 - t) t, t^2 at t = i / n for i = 1..n and
+// n up to QUAD_TABLE_N, computed at compile time with the same operations as at run
+// time (constant folding of +, -, x and / is exact IEEE arithmetic).
+constexpr std::uint64_t QUAD_TABLE_N = 16;
+struct QuadWeights {
+    double w[QUAD_TABLE_N * (QUAD_TABLE_N + 1) / 2][3];
+};
+constexpr QuadWeights make_quad_weights() {
+    QuadWeights q{};
+    std::uint64_t k = 0;
+    for (std::uint64_t n = 1; n <= QUAD_TABLE_N; ++n) {
+        for (std::uint64_t i = 1; i <= n; ++i, ++k) {
+            const double t = static_cast<double>(i) / static_cast<double>(n);
+            const double mt = 1.0 - t;
+            q.w[k][0] = mt * mt;
+            q.w[k][1] = 2.0 * mt * t;
+            q.w[k][2] = t * t;
+        }
+    }
+    return q;
+}
+constexpr QuadWeights QUAD_WEIGHTS = make_quad_weights();
 
 inline void slopes(Steps& s, std::uint64_t n) {
     for (std::uint64_t i = 0; i < n; ++i) {
@@ -423,6 +625,17 @@ void raster_accumulate(Raster* r, std::uint64_t row, double xa, double xb, doubl
 
 void raster_line_to(Raster* r, double x0, double y0, double x1, double y1) {
     if (!takes_segments(r)) return;
+    const double ox = r->origin_x, oy = r->origin_y;
+    if (fast_box(r) && fast_coord(ox) && fast_coord(oy) && fast_coord(x0) && fast_coord(y0) &&
+        fast_coord(x1) && fast_coord(y1)) {
+        const double ax = x0 - ox, ay = y0 - oy, bx = x1 - ox, by = y1 - oy;
+        if (ay == by) return;
+        Extent e;
+        step_fast(r->cells, r->stride, static_cast<double>(r->width),
+                  static_cast<double>(r->height), e, ax, ay, bx, by, (bx - ax) / (by - ay));
+        extent_commit(r, e);
+        return;
+    }
     Touched t;
     line_core(r, t, x0 - r->origin_x, y0 - r->origin_y, x1 - r->origin_x, y1 - r->origin_y);
     commit(r, t);
@@ -436,6 +649,16 @@ std::uint64_t raster_curve_steps(double len) {
     return n < 1 ? 1 : n;
 }
 
+namespace {
+
+inline bool fast_quad(const Raster* r, double x0, double y0, double cx, double cy, double x1,
+                      double y1) {
+    return fast_box(r) && fast_coord(r->origin_x) && fast_coord(r->origin_y) && fast_coord(x0) &&
+           fast_coord(y0) && fast_coord(cx) && fast_coord(cy) && fast_coord(x1) && fast_coord(y1);
+}
+
+}  // namespace
+
 void raster_quad(Raster* r, double x0, double y0, double cx, double cy, double x1, double y1) {
     if (!takes_segments(r)) return;
     const double ox = r->origin_x, oy = r->origin_y;
@@ -445,6 +668,42 @@ void raster_quad(Raster* r, double x0, double y0, double cx, double cy, double x
     Steps s;
     s.x[0] = x0 - ox;
     s.y[0] = y0 - oy;
+    if (n <= QUAD_TABLE_N && fast_quad(r, x0, y0, cx, cy, x1, y1)) {
+        // The points from the weight table.
+        const double(*w)[3] = QUAD_WEIGHTS.w + n * (n - 1) / 2;
+#if defined(__SSE2__)
+        // x and y side by side; each slope from the two points in registers (reading
+        // the points back from memory as pairs would wait for their separate stores).
+        const __m128d p0 = _mm_set_pd(y0, x0), pc = _mm_set_pd(cy, cx), p1 = _mm_set_pd(y1, x1);
+        const __m128d o = _mm_set_pd(oy, ox);
+        const __m128d zero = _mm_setzero_pd(), one = _mm_set_sd(1.0);
+        __m128d prev = _mm_sub_pd(p0, o);
+        for (std::uint64_t i = 1; i <= n; ++i) {
+            const double* c = w[i - 1];
+            const __m128d q = _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(c[0]), p0),
+                                                               _mm_mul_pd(_mm_set1_pd(c[1]), pc)),
+                                                    _mm_mul_pd(_mm_set1_pd(c[2]), p1)),
+                                         o);
+            _mm_storel_pd(s.x + i, q);
+            _mm_storeh_pd(s.y + i, q);
+            const __m128d dd = _mm_sub_pd(q, prev);  // dx, dy
+            const __m128d dy = _mm_unpackhi_pd(dd, dd);
+            const __m128d nz = _mm_cmpneq_sd(dy, zero);
+            const __m128d den = _mm_or_pd(_mm_and_pd(nz, dy), _mm_andnot_pd(nz, one));
+            _mm_store_sd(s.k + i - 1, _mm_div_sd(dd, den));
+            prev = q;
+        }
+#else
+        for (std::uint64_t i = 1; i <= n; ++i) {
+            const double* c = w[i - 1];
+            s.x[i] = (c[0] * x0 + c[1] * cx + c[2] * x1) - ox;
+            s.y[i] = (c[0] * y0 + c[1] * cy + c[2] * y1) - oy;
+        }
+        slopes(s, n);
+#endif
+        trace_steps_fast(r, s, n);
+        return;
+    }
     for (std::uint64_t i = 1; i <= n; ++i) {
         const double t = static_cast<double>(i) / static_cast<double>(n);
         const double mt = 1.0 - t;
@@ -452,7 +711,11 @@ void raster_quad(Raster* r, double x0, double y0, double cx, double cy, double x
         s.y[i] = (mt * mt * y0 + 2.0 * mt * t * cy + t * t * y1) - oy;
     }
     slopes(s, n);
-    trace_steps(r, s, n);
+    if (fast_quad(r, x0, y0, cx, cy, x1, y1)) {
+        trace_steps_fast(r, s, n);
+    } else {
+        trace_steps(r, s, n);
+    }
 }
 
 void raster_cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y,
@@ -474,11 +737,16 @@ void raster_cubic(Raster* r, double x0, double y0, double c1x, double c1y, doubl
         s.y[i] = (b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1) - oy;
     }
     slopes(s, n);
-    trace_steps(r, s, n);
+    if (fast_quad(r, x0, y0, c1x, c1y, x1, y1) && fast_coord(c2x) && fast_coord(c2y)) {
+        trace_steps_fast(r, s, n);
+    } else {
+        trace_steps(r, s, n);
+    }
 }
 
 void raster_finish_row(Raster* r, std::uint64_t row, std::uint64_t* out_first,
                        std::uint64_t* out_end, std::uint64_t* out_scanned) {
+    raster_flush(r);
     double* c = r->cells + row * r->stride;
     const std::uint64_t width = r->width;
     const std::uint64_t from = r->dirty_x0;
@@ -547,7 +815,73 @@ void raster_finish_row(Raster* r, std::uint64_t row, std::uint64_t* out_first,
     *out_end = e;
 }
 
+namespace {
+
+// Continues a finished row past the dirty box while its sum is still open, as
+// raster_finish_row does, updating the covered columns [*f, *e) (*e = 0: none).
+inline std::uint64_t finish_open(double* c, std::uint64_t i, std::uint64_t width, double sum,
+                                 std::uint64_t* f, std::uint64_t* e) {
+    for (; i < width && std::fabs(sum) >= OPEN_SUM; ++i) {
+        sum += c[i];
+        double v = std::fabs(sum);
+        if (v > 1.0) v = 1.0;
+        c[i] = v;
+        if (v > 0.0) {
+            if (*e == 0) *f = i;
+            *e = i + 1;
+        }
+    }
+    return i;
+}
+
+#if defined(__SSE2__)
+// The covered columns [*f, *e) of finished cells [from, lim): from the first to the last
+// cell with coverage, found from both ends (*e = 0: none).
+inline void covered(const double* c, std::uint64_t from, std::uint64_t lim, std::uint64_t* f,
+                    std::uint64_t* e) {
+    std::uint64_t i = from;
+    while (i < lim && !(c[i] > 0.0)) ++i;
+    if (i >= lim) return;
+    std::uint64_t j = lim;
+    while (!(c[j - 1] > 0.0)) --j;  // stops at i + 1 at the latest
+    *f = i;
+    *e = j;
+}
+
+// Two rows with the same column range [from, lim), lim - from <= 64, summed side by side
+// in the two lanes: each row's additions happen in the same order as alone.
+void finish_two(Raster* r, std::uint64_t ya, std::uint64_t yb, std::uint64_t out[2][3]) {
+    double* ca = r->cells + ya * r->stride;
+    double* cb = r->cells + yb * r->stride;
+    const std::uint64_t from = r->dirty_x0;
+    const std::uint64_t width = r->width;
+    const std::uint64_t lim = r->dirty_x1 < width ? r->dirty_x1 : width;
+    const __m128d one = _mm_set1_pd(1.0), sign = _mm_set1_pd(-0.0);
+    __m128d sum = _mm_setzero_pd();
+    for (std::uint64_t i = from; i < lim; ++i) {
+        sum = _mm_add_pd(sum, _mm_loadh_pd(_mm_load_sd(ca + i), cb + i));
+        const __m128d v = _mm_min_pd(one, _mm_andnot_pd(sign, sum));
+        _mm_storel_pd(ca + i, v);
+        _mm_storeh_pd(cb + i, v);
+    }
+    std::uint64_t fa = 0, ea = 0, fb = 0, eb = 0;
+    covered(ca, from, lim, &fa, &ea);
+    covered(cb, from, lim, &fb, &eb);
+    const double sa = _mm_cvtsd_f64(sum), sb = _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+    const std::uint64_t start = from < lim ? lim : from;
+    out[0][2] = finish_open(ca, start, width, sa, &fa, &ea);
+    out[1][2] = finish_open(cb, start, width, sb, &fb, &eb);
+    out[0][0] = ea != 0 ? fa : 0;
+    out[0][1] = ea;
+    out[1][0] = eb != 0 ? fb : 0;
+    out[1][1] = eb;
+}
+#endif
+
+}  // namespace
+
 void raster_finish_flat(Raster* r, std::uint64_t first_req, std::uint64_t end_req) {
+    raster_flush(r);
     if (r->valid == 0) return;
     // A second finish may sum rows the first one aliased: clear whole rows from then on.
     if (r->finished != 0) r->tall_count = RASTER_TALL_MAX + 1;
@@ -558,10 +892,7 @@ void raster_finish_flat(Raster* r, std::uint64_t first_req, std::uint64_t end_re
     std::uint64_t widest = 0;
     bool any = false;
     std::uint64_t bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
-    std::uint64_t y = dy0;
-    while (y < dy1) {
-        std::uint64_t f = 0, e = 0, s = 0;
-        raster_finish_row(r, y, &f, &e, &s);
+    auto take = [&](std::uint64_t y, std::uint64_t f, std::uint64_t e, std::uint64_t s) {
         if (s > widest) widest = s;
         if (e > f) {
             if (!any) {
@@ -574,6 +905,26 @@ void raster_finish_flat(Raster* r, std::uint64_t first_req, std::uint64_t end_re
             if (e > bx1) bx1 = e;
             by1 = y == a ? b : y + 1;
         }
+    };
+    std::uint64_t y = dy0;
+#if defined(__SSE2__)
+    const std::uint64_t lim = r->dirty_x1 < r->width ? r->dirty_x1 : r->width;
+    if (lim > r->dirty_x0 && lim - r->dirty_x0 <= 64) {
+        while (y < dy1) {
+            const std::uint64_t y2 = y == a ? b : y + 1;
+            if (y2 >= dy1) break;
+            std::uint64_t out[2][3];
+            finish_two(r, y, y2, out);
+            take(y, out[0][0], out[0][1], out[0][2]);
+            take(y2, out[1][0], out[1][1], out[1][2]);
+            y = y2 == a ? b : y2 + 1;
+        }
+    }
+#endif
+    while (y < dy1) {
+        std::uint64_t f = 0, e = 0, s = 0;
+        raster_finish_row(r, y, &f, &e, &s);
+        take(y, f, e, s);
         y = y == a ? b : y + 1;
     }
     if (widest > r->dirty_x1) r->dirty_x1 = widest;
@@ -599,17 +950,43 @@ void raster_finish(Raster* r) {
     raster_finish_flat(r, 0, 0);
 }
 
+namespace {
+
+// The dirty box with the pending extent recorded (the box raster_flush would leave).
+void dirty_view(const Raster* r, std::uint64_t b[4]) {
+    b[0] = r->dirty_x0, b[1] = r->dirty_y0, b[2] = r->dirty_x1, b[3] = r->dirty_y1;
+    const double* p = r->pending;
+    if (!(p[2] < p[3])) return;
+    Raster copy = *r;
+    raster_flush(&copy);
+    b[0] = copy.dirty_x0, b[1] = copy.dirty_y0, b[2] = copy.dirty_x1, b[3] = copy.dirty_y1;
+}
+
+}  // namespace
+
 std::uint64_t raster_box_x0_raw(const Raster* r) {
-    return r->finished ? r->fin_x0 : r->dirty_x0;
+    if (r->finished) return r->fin_x0;
+    std::uint64_t b[4];
+    dirty_view(r, b);
+    return b[0];
 }
 std::uint64_t raster_box_y0_raw(const Raster* r) {
-    return r->finished ? r->fin_y0 : r->dirty_y0;
+    if (r->finished) return r->fin_y0;
+    std::uint64_t b[4];
+    dirty_view(r, b);
+    return b[1];
 }
 std::uint64_t raster_box_x1_raw(const Raster* r) {
-    return r->finished ? r->fin_x1 : r->dirty_x1;
+    if (r->finished) return r->fin_x1;
+    std::uint64_t b[4];
+    dirty_view(r, b);
+    return b[2];
 }
 std::uint64_t raster_box_y1_raw(const Raster* r) {
-    return r->finished ? r->fin_y1 : r->dirty_y1;
+    if (r->finished) return r->fin_y1;
+    std::uint64_t b[4];
+    dirty_view(r, b);
+    return b[3];
 }
 
 std::uint64_t raster_box_x0(const Raster* r) {

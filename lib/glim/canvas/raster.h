@@ -15,7 +15,7 @@
 
 // Segments spanning more rows than this are tracked one by one for clearing.
 constexpr std::uint64_t RASTER_TALL_ROWS = 8;
-constexpr std::uint64_t RASTER_TALL_MAX = 6;
+constexpr std::uint64_t RASTER_TALL_MAX = 5;
 constexpr std::uint64_t RASTER_REST_MAX = 4;
 
 struct Raster {
@@ -40,10 +40,13 @@ struct Raster {
     std::uint64_t tall[RASTER_TALL_MAX][4];  // y0, y1, x0, x1 of tall segments
     std::uint64_t rest_count;
     std::uint64_t rest[RASTER_REST_MAX][4];  // boxes of all other writes, by row bands
+    // Touched extent of recent short runs of segments not yet recorded above (raster
+    // coordinates: x from, x to, y from, y to; none while y from >= y to): runs whose
+    // rows touch gather here and are recorded once, before anything reads the boxes.
+    double pending[4];
 };
 // The font system keeps its raster in a 512-byte record slot.
 static_assert(sizeof(Raster) <= 512, "Raster must fit the font system's record slot");
-
 
 void raster_init(Raster* r);
 // (w + 2) x h x 8; the largest value when that does not fit (no buffer holds it).

@@ -5,14 +5,38 @@
 #include "lib/base/num.h"
 #include "lib/glim/canvas/canvas.h"
 #include "lib/glim/canvas/canvas_painter.h"
+#include "lib/glim/canvas/effect_layer.h"
 #include "lib/glim/canvas/shape.h"
+#include "lib/glim/canvas/shape_merge.h"
+#include "lib/glim/canvas/xform.h"
 #include "lib/glim/scene/ui_kind.h"
 #include "lib/glim/scene/ui_paint.h"
 #include "lib/glim/scene/ui_paint_control.h"
+#include "lib/glim/scene/ui_paint_xf.h"
 
 namespace {
 
-void paint_nothing_xf(UiContext*, UiNode*, const ComputedStyle*, double, double) {}
+// A fresh stack per node: nothing is inherited from an enclosing node.
+XformStack stack_of(const ComputedStyle* cs, double cx, double cy) {
+    XformStack s = xform_stack_init();
+    style_apply_xform(cs, &s, cx, cy);
+    return s;
+}
+
+void paint_node_xf(UiContext* ctx, UiNode* node, const ComputedStyle* cs, double cx, double cy) {
+    const XformStack s = stack_of(cs, cx, cy);
+    ui_paint_node_xf(ctx, node, &s);
+}
+
+void paint_icon_xf(UiContext* ctx, UiNode* node, const ComputedStyle* cs, double cx, double cy) {
+    const XformStack s = stack_of(cs, cx, cy);
+    ui_paint_icon_xf(ctx, node, &s);
+}
+
+void paint_widget_xf(UiContext* ctx, UiNode* node, const ComputedStyle* cs, double cx, double cy) {
+    const XformStack s = stack_of(cs, cx, cy);
+    ui_paint_widget_xf(ctx, node, &s);
+}
 
 Canvas* target_of(const UiContext* ctx) {
     return ctx && ctx->painter ? canvas_painter_target(ctx->painter) : nullptr;
@@ -47,27 +71,33 @@ void fill_rrect_canvas(Painter* p, std::uint32_t colour, double x, double y, dou
     if (p) shape_fill_rrect(p, colour, x, y, w, h, r);
 }
 
-bool layer_push_none(UiContext*, double, double, double, double, double) {
-    return false;
+// Without a painter no layer is opened and none is closed, so the process-wide layer
+// depth stays balanced.
+bool layer_push_painter(UiContext* ctx, double x, double y, double w, double h, double margin) {
+    return ctx && ctx->painter ? effect_layer_push(ctx->painter, x, y, w, h, margin) : false;
 }
 
-void layer_pop_none(UiContext*, std::uint32_t) {}
+void layer_pop_painter(UiContext* ctx, std::uint32_t alpha) {
+    if (ctx && ctx->painter) effect_layer_pop(ctx->painter, alpha);
+}
 
-// Without a smooth-union routine in the canvas the group's shapes are filled one by one,
-// each as its own rounded rectangle, in the group's colour or their own.
-void merge_fill_shapes(UiContext* ctx, double, const SceneMergeShape* shapes, std::uint64_t n,
-                       bool per_shape_colours) {
+// The group's shapes joined by a smooth union, in the first shape's colour or their own.
+void merge_fill_shapes(UiContext* ctx, double smoothing, const SceneMergeShape* shapes,
+                       std::uint64_t n, bool per_shape_colours) {
     if (!ctx || !ctx->painter || n == 0) return;
     if (n > SCENE_MERGE_MAX) n = SCENE_MERGE_MAX;
+    ShapeMerge sm = shape_merge_init(smoothing);
     for (std::uint64_t i = 0; i < n; ++i) {
         const SceneMergeShape* s = &shapes[i];
-        shape_fill_rrect(ctx->painter, per_shape_colours ? s->colour : shapes[0].colour, s->x, s->y,
-                         s->w, s->h, s->radius);
+        if (shape_merge_add(&sm, s->x, s->y, s->w, s->h, s->radius))
+            shape_merge_set_color(&sm, shape_merge_count(&sm) - 1, s->colour);
     }
+    if (per_shape_colours)
+        shape_merge_fill_colors(ctx->painter, &sm);
+    else
+        shape_merge_fill(ctx->painter, &sm, shapes[0].colour);
 }
 
-// The transform entries paint nothing: the canvas has no transform stack to draw
-// through yet.
 constexpr SceneServices builtin = {
     ui_measure_node,
     ui_measure_wrapped,
@@ -75,9 +105,9 @@ constexpr SceneServices builtin = {
     ui_paint_label_node,
     ui_paint_icon,
     ui_paint_widget,
-    paint_nothing_xf,
-    paint_nothing_xf,
-    paint_nothing_xf,
+    paint_node_xf,
+    paint_icon_xf,
+    paint_widget_xf,
     scene_services_kind_xf_any,
     ui_node_radius,
     ui_node_bg,
@@ -87,8 +117,8 @@ constexpr SceneServices builtin = {
     clip_of_canvas,
     clip_push_canvas,
     clip_pop_canvas,
-    layer_push_none,
-    layer_pop_none,
+    layer_push_painter,
+    layer_pop_painter,
     merge_fill_shapes,
     fill_rrect_canvas,
 };

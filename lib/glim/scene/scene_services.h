@@ -3,11 +3,11 @@
 // (clip, group opacity, merged shapes). They are reached through one table so that
 // the scene's pipeline, scroll views and input do not depend on which painters are
 // linked. The built-in table measures and paints with the element, control and panel
-// painters; it asks the clip of the canvas the context's painter draws on (unbounded
-// without one), clips and fills the list indicator there, and fills a merged group's
-// shapes one rounded rectangle at a time. The canvas has neither transforms nor group
-// opacity layers yet, so the transformed painters draw nothing and a layer is never
-// opened. Tests install recording tables with scene_services_set.
+// painters, and under a node's style transform with the transformed painters; it asks
+// the clip of the canvas the context's painter draws on (unbounded without one), clips
+// and fills the list indicator there, opens group-opacity layers on the context's
+// painter and fills a merged group as one smooth shape. Tests install recording tables
+// with scene_services_set.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "lib/glim/canvas/xform.h"
+
 Selector style_sel_init() {
     Selector s;
     std::memset(&s, 0, sizeof s);
@@ -257,6 +259,17 @@ void style_inherit(ComputedStyle* child, const ComputedStyle* parent) {
 
 bool style_has_xform(const ComputedStyle* cs, std::uint32_t bits, bool which) {
     return ((which ? cs->xform_mask : cs->style.mask) & bits) != 0;
+}
+
+bool style_apply_xform(const ComputedStyle* cs, XformStack* stack, double cx, double cy) {
+    const std::uint32_t m = cs->xform_mask;
+    if (!(m & (STYLE_XF_TRANSLATE | STYLE_XF_SCALE | STYLE_XF_ROTATE))) return false;
+    // Each step applies to points before the ones already on the stack: points are
+    // scaled, then rotated, then translated.
+    if (m & STYLE_XF_TRANSLATE) xform_stack_translate(stack, cs->translate_x, cs->translate_y);
+    if (m & STYLE_XF_ROTATE) xform_stack_rotate_about(stack, cs->rotation, cx, cy);
+    if (m & STYLE_XF_SCALE) xform_stack_scale_about(stack, cs->scale_x, cs->scale_y, cx, cy);
+    return true;
 }
 
 void style_desc_init(NodeDescriptor* d, std::int32_t key, std::int32_t id) {

@@ -7,6 +7,8 @@
 
 #include "lib/glim/scene/base/style.h"
 
+struct XformStack;
+
 constexpr std::uint64_t STYLE_SHEET_CAP = 64;
 constexpr std::uint64_t STYLE_SEL_CLASSES = 4;
 constexpr std::uint64_t STYLE_DESC_CLASSES = 8;
@@ -89,6 +91,9 @@ void style_cascade_into(ComputedStyle* target, const ComputedStyle* decl);
 void style_inherit(ComputedStyle* child, const ComputedStyle* parent);
 // Any of the bits in the transform mask (which) or in the style's set mask (!which).
 bool style_has_xform(const ComputedStyle* cs, std::uint32_t bits, bool which);
+// Concatenates the translation, the rotation about (cx, cy) and the scaling about it
+// onto the stack's top, in that order; false (stack untouched) when none is set.
+bool style_apply_xform(const ComputedStyle* cs, XformStack* stack, double cx, double cy);
 
 void style_desc_init(NodeDescriptor* d, std::int32_t key, std::int32_t id);
 // False when the descriptor already holds 8 classes.

@@ -1,5 +1,6 @@
 #include "lib/glim/scene/ui_paint_panel.h"
 
+#include "lib/glim/canvas/glass.h"
 #include "lib/glim/canvas/shape.h"
 #include "lib/glim/scene/ui_paint.h"
 #include "lib/glim/scene/ui_paint_control.h"
@@ -40,13 +41,6 @@ void default_radius(UiNode* node, std::uint16_t r) {
 void own_box(UiContext* ctx, UiNode* node) {
     ui_paint_box(ctx, node);
     ctx->skip_box = 0;
-}
-
-// The frosted-glass level of the theme (0..2). Frosted glass is not drawn by this
-// canvas, so a card always falls back to its plain box.
-std::int64_t glass_level(const UiContext* ctx) {
-    const std::int64_t q = ctx->theme->metrics[20];
-    return q < 0 ? 0 : q > 2 ? 2 : q;
 }
 
 }  // namespace
@@ -243,11 +237,21 @@ void ui_paint_card(UiContext* ctx, UiNode* node) {
     default_bg(node, style_palette(UI_PAL_SURFACE));
     default_border(ctx, node);
     default_radius(node, metric_dp(ctx, 3));
-    if (glass_level(ctx) != 0) {
+    if (glass_quality(ctx) != 0) {
+        // Frosted glass in cache slot 4 with the card's panel kind; a panel that could
+        // not be drawn falls back to the plain box.
         const double r = px(ctx, ctx->theme->metrics[3]);
         ui_shadow(ctx, 2, node->x, node->y, node->w, node->h, r);
+        if (glass_draw(ctx, 4, 0, node->x, node->y, node->w, node->h, r)) {
+            shape_stroke_rrect(ctx->painter, pal(ctx, UI_PAL_BORDER), node->x, node->y, node->w,
+                               node->h, r, px(ctx, 1));
+            ctx->skip_box = 0;
+        } else {
+            own_box(ctx, node);
+        }
+    } else {
+        own_box(ctx, node);
     }
-    own_box(ctx, node);
     const double i = px(ctx, ctx->theme->metrics[8]);
     const Style* st = &node->style.base;
     UiNode label;

@@ -43,8 +43,8 @@ void ui_paint_node_xf(UiContext* ctx, UiNode* node, const XformStack* xforms) {
     // transformed text routine would otherwise draw as invisible.
     xform_draw_text(p, xforms, ui_colour_opaque(ui_ctx_colour(ctx, tc)),
                     reinterpret_cast<const std::uint8_t*>(node->text), node->text_len,
-                    ui_node_align(node), x + padx, text_baseline_centred(p, y, h, size),
-                    w - 2 * padx, size);
+                    static_cast<std::int32_t>(ui_node_align(node)), x + padx,
+                    text_baseline_centred(p, y, h, size), w - 2 * padx, size);
 }
 
 void ui_draw_icon_xf(UiContext* ctx, const UiNode* node, const XformStack* xforms, double x,

@@ -32,11 +32,26 @@ inline Point place(double px, double py, const FontPlacement* pl) {
             pl->origin_y - (pl->b * px + pl->d * py + pl->ty) * pl->scale};
 }
 
+// With a = d = 1 and b = c = tx = ty = 0 the bracket is exactly px (py): 1 px is px, 0 py
+// a zero that leaves px as it is (a zero px is +0, and +0 + -0 is +0), as does adding
+// the zero offset.
+inline bool placement_is_identity(const FontPlacement* pl) {
+    return pl->a == 1.0 && pl->b == 0.0 && pl->c == 0.0 && pl->d == 1.0 && pl->tx == 0.0 &&
+           pl->ty == 0.0;
+}
+template <bool IDENTITY>
+inline Point place_as(double px, double py, const FontPlacement* pl) {
+    if (IDENTITY) return {pl->origin_x + px * pl->scale, pl->origin_y - py * pl->scale};
+    return place(px, py, pl);
+}
+
+template <bool IDENTITY>
 inline Point map(const std::uint32_t* t, const FontPlacement* pl) {
-    return place(static_cast<std::int32_t>(t[0]), static_cast<std::int32_t>(t[1]), pl);
+    return place_as<IDENTITY>(static_cast<std::int32_t>(t[0]), static_cast<std::int32_t>(t[1]), pl);
 }
 
 // Midpoints are taken in font units, before the placement.
+template <bool IDENTITY>
 inline Point mid_units(const std::uint32_t* p, const std::uint32_t* q, const FontPlacement* pl) {
     const double px =
         (static_cast<double>(static_cast<std::int32_t>(p[0])) + static_cast<std::int32_t>(q[0])) /
@@ -44,7 +59,56 @@ inline Point mid_units(const std::uint32_t* p, const std::uint32_t* q, const Fon
     const double py =
         (static_cast<double>(static_cast<std::int32_t>(p[1])) + static_cast<std::int32_t>(q[1])) /
         2.0;
-    return place(px, py, pl);
+    return place_as<IDENTITY>(px, py, pl);
+}
+
+// Flags, then x, then y of a simple glyph's points from pos up to end, into triples
+// (x, y, flags). False when the glyph's arrays run past end. Direct: bytes read without
+// the image bounds check, for end <= the image's length.
+template <bool DIRECT>
+bool decode_points(const FontFile* f, std::uint64_t pos, std::uint64_t end, std::uint64_t points,
+                   std::uint32_t* pts) {
+    auto u8 = [f](std::uint64_t at) -> std::uint32_t {
+        return DIRECT ? f->image[at] : font_read_u8(f, at);
+    };
+    auto i16 = [f](std::uint64_t at) -> std::int64_t {
+        return DIRECT ? static_cast<std::int16_t>(f->image[at] << 8 | f->image[at + 1])
+                      : font_read_i16(f, at);
+    };
+    // Flags, with repeats never beyond the last point.
+    for (std::uint64_t i = 0; i < points;) {
+        if (pos >= end) return false;
+        const std::uint32_t fl = u8(pos++);
+        pts[3 * i + 2] = fl;
+        ++i;
+        if ((fl & 0x08) != 0) {
+            if (pos >= end) return false;
+            std::uint64_t rep = u8(pos++);
+            for (; rep > 0 && i < points; --rep, ++i) pts[3 * i + 2] = fl;
+        }
+    }
+    // x, then y: bytes added or subtracted, repeats, or i16 deltas.
+    for (int axis = 0; axis < 2; ++axis) {
+        const std::uint32_t short_bit = axis == 0 ? 0x02 : 0x04;
+        const std::uint32_t same_bit = axis == 0 ? 0x10 : 0x20;
+        std::int64_t v = 0;
+        for (std::uint64_t i = 0; i < points; ++i) {
+            const std::uint32_t fl = pts[3 * i + 2];
+            if ((fl & short_bit) != 0) {
+                if (pos >= end) return false;
+                const std::int64_t dv = u8(pos++);
+                v += (fl & same_bit) != 0 ? dv : -dv;
+            } else if ((fl & same_bit) == 0) {
+                if (end - pos < 2) return false;
+                v += i16(pos);
+                pos += 2;
+            }
+            // A running 32-bit sum.
+            v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+            pts[3 * i + static_cast<std::uint64_t>(axis)] = static_cast<std::uint32_t>(v);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -110,38 +174,12 @@ bool font_outline_simple(const FontFile* f, std::uint64_t glyph_off, std::uint64
     pos += instructions;
     std::uint32_t* pts = scratch + contours;
 
-    // Flags, with repeats never beyond the last point.
-    for (std::uint64_t i = 0; i < points;) {
-        if (pos >= end) return false;
-        const std::uint32_t fl = font_read_u8(f, pos++);
-        pts[3 * i + 2] = fl;
-        ++i;
-        if ((fl & 0x08) != 0) {
-            if (pos >= end) return false;
-            std::uint64_t rep = font_read_u8(f, pos++);
-            for (; rep > 0 && i < points; --rep, ++i) pts[3 * i + 2] = fl;
-        }
-    }
-    // x, then y: bytes added or subtracted, repeats, or i16 deltas.
-    for (int axis = 0; axis < 2; ++axis) {
-        const std::uint32_t short_bit = axis == 0 ? 0x02 : 0x04;
-        const std::uint32_t same_bit = axis == 0 ? 0x10 : 0x20;
-        std::int64_t v = 0;
-        for (std::uint64_t i = 0; i < points; ++i) {
-            const std::uint32_t fl = pts[3 * i + 2];
-            if ((fl & short_bit) != 0) {
-                if (pos >= end) return false;
-                const std::int64_t dv = font_read_u8(f, pos++);
-                v += (fl & same_bit) != 0 ? dv : -dv;
-            } else if ((fl & same_bit) == 0) {
-                if (end - pos < 2) return false;
-                v += font_read_i16(f, pos);
-                pos += 2;
-            }
-            // A running 32-bit sum.
-            v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-            pts[3 * i + static_cast<std::uint64_t>(axis)] = static_cast<std::uint32_t>(v);
-        }
+    // The glyph's bytes lie inside the image (as every glyph from the location table's
+    // checked range does): read them directly; else through the checked reads.
+    const bool inside = end <= f->image_len;
+    if (inside ? !decode_points<true>(f, pos, end, points, pts)
+               : !decode_points<false>(f, pos, end, points, pts)) {
+        return false;
     }
     std::uint64_t start = 0;
     for (std::uint64_t k = 0; k < contours; ++k) {
@@ -152,8 +190,11 @@ bool font_outline_simple(const FontFile* f, std::uint64_t glyph_off, std::uint64
     return true;
 }
 
-void font_walk_contour(Raster* r, const std::uint32_t* points, std::uint64_t first,
-                       std::uint64_t last, const FontPlacement* pl) {
+namespace {
+
+template <bool IDENTITY>
+void walk_contour(Raster* r, const std::uint32_t* points, std::uint64_t first, std::uint64_t last,
+                  const FontPlacement* pl) {
     const std::uint64_t count = last - first + 1;
     if (last < first || count < 2) return;
     const std::uint32_t* ps = points + 3 * first;
@@ -161,12 +202,12 @@ void font_walk_contour(Raster* r, const std::uint32_t* points, std::uint64_t fir
     Point p0;
     std::uint64_t k = 0;
     if ((ps[2] & 1) != 0) {
-        p0 = map(ps, pl);
+        p0 = map<IDENTITY>(ps, pl);
         k = 1;
     } else if ((pe[2] & 1) != 0) {
-        p0 = map(pe, pl);
+        p0 = map<IDENTITY>(pe, pl);
     } else {
-        p0 = mid_units(ps, pe, pl);
+        p0 = mid_units<IDENTITY>(ps, pe, pl);
     }
     Point cur = p0;
     bool pending = false;
@@ -176,9 +217,9 @@ void font_walk_contour(Raster* r, const std::uint32_t* points, std::uint64_t fir
         if (j >= count) j -= count;
         const std::uint32_t* p = points + 3 * (first + j);
         if ((p[2] & 1) != 0) {
-            const Point pp = map(p, pl);
+            const Point pp = map<IDENTITY>(p, pl);
             if (pending) {
-                const Point qq = map(q, pl);
+                const Point qq = map<IDENTITY>(q, pl);
                 raster_quad(r, cur.x, cur.y, qq.x, qq.y, pp.x, pp.y);
                 pending = false;
             } else {
@@ -186,8 +227,8 @@ void font_walk_contour(Raster* r, const std::uint32_t* points, std::uint64_t fir
             }
             cur = pp;
         } else if (pending) {
-            const Point qq = map(q, pl);
-            const Point m = mid_units(q, p, pl);
+            const Point qq = map<IDENTITY>(q, pl);
+            const Point m = mid_units<IDENTITY>(q, p, pl);
             raster_quad(r, cur.x, cur.y, qq.x, qq.y, m.x, m.y);
             cur = m;
             q = p;
@@ -197,10 +238,21 @@ void font_walk_contour(Raster* r, const std::uint32_t* points, std::uint64_t fir
         }
     }
     if (pending) {
-        const Point qq = map(q, pl);
+        const Point qq = map<IDENTITY>(q, pl);
         raster_quad(r, cur.x, cur.y, qq.x, qq.y, p0.x, p0.y);
     } else {
         raster_line_to(r, cur.x, cur.y, p0.x, p0.y);
+    }
+}
+
+}  // namespace
+
+void font_walk_contour(Raster* r, const std::uint32_t* points, std::uint64_t first,
+                       std::uint64_t last, const FontPlacement* pl) {
+    if (placement_is_identity(pl)) {
+        walk_contour<true>(r, points, first, last, pl);
+    } else {
+        walk_contour<false>(r, points, first, last, pl);
     }
 }
 

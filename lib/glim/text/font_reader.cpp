@@ -1,8 +1,10 @@
 #include "lib/glim/text/font_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/glim/canvas/raster.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -141,6 +143,7 @@ bool font_open(FontFile* f, const std::uint8_t* image, std::uint64_t len) {
     f->image = image;
     f->image_len = image != nullptr ? len : 0;
     f->parsed = 0;
+    f->kern_index = 0;
     if (f->image_len < 12) return false;
     const std::uint32_t version = font_read_u32(f, 0);
     if (version != 0x00010000u && version != 0x74727565u) return false;
@@ -195,6 +198,8 @@ bool font_open(FontFile* f, const std::uint8_t* image, std::uint64_t len) {
     for (std::uint32_t i = 0; i < 256; ++i) f->low_glyphs[i] = font_glyph_index(f, i);
     f->low_valid = 1;
     f->fallback_enabled = enabled;
+    // The index is an aid: without memory for it the tables are walked.
+    if (font_has_kerning(f)) font_kern_index_build(f);
     return true;
 }
 
@@ -462,6 +467,28 @@ std::uint32_t font_class_of(const FontFile* f, std::uint64_t table, std::uint32_
     return 0;
 }
 
+namespace {
+
+// The pair set of coverage index ci in a format 1 pair subtable: the value of the right
+// glyph's record, if it has one.
+bool pair_set_value(const FontFile* f, std::uint64_t sub, std::uint64_t ci, std::uint32_t right,
+                    std::uint32_t vf1, std::uint64_t rec_size, std::int32_t* value) {
+    const std::uint64_t sets = font_read_u16(f, sub + 8);
+    if (ci >= sets || !gpos_ok(f, sub + 10, 2 * sets)) return false;
+    const std::uint64_t set = sub + font_read_u16(f, sub + 10 + 2 * ci);
+    if (!gpos_ok(f, set, 2)) return false;
+    const std::uint64_t count = font_read_u16(f, set);
+    const std::uint64_t stride = 2 + rec_size;
+    if (!gpos_ok(f, set + 2, stride * count)) return false;
+    const std::uint8_t* a = f->image + set + 2;
+    const std::uint64_t i = lower_bound_stride(a, count, stride, right);
+    if (i >= count || be16(a + stride * i) != right) return false;
+    *value = font_value_xadvance(f, set + 2 + stride * i + 2, vf1);
+    return true;
+}
+
+}  // namespace
+
 bool font_gpos_pair(const FontFile* f, std::uint64_t sub, std::uint32_t left, std::uint32_t right,
                     std::int32_t* value) {
     if (!gpos_ok(f, sub, 10)) return false;
@@ -473,19 +500,7 @@ bool font_gpos_pair(const FontFile* f, std::uint64_t sub, std::uint32_t left, st
     const std::int64_t cov = font_coverage_index(f, coverage, left);
     if (cov < 0) return false;
     if (format == 1) {
-        const std::uint64_t sets = font_read_u16(f, sub + 8);
-        const std::uint64_t ci = static_cast<std::uint64_t>(cov);
-        if (ci >= sets || !gpos_ok(f, sub + 10, 2 * sets)) return false;
-        const std::uint64_t set = sub + font_read_u16(f, sub + 10 + 2 * ci);
-        if (!gpos_ok(f, set, 2)) return false;
-        const std::uint64_t count = font_read_u16(f, set);
-        const std::uint64_t stride = 2 + rec_size;
-        if (!gpos_ok(f, set + 2, stride * count)) return false;
-        const std::uint8_t* a = f->image + set + 2;
-        const std::uint64_t i = lower_bound_stride(a, count, stride, right);
-        if (i >= count || be16(a + stride * i) != right) return false;
-        *value = font_value_xadvance(f, set + 2 + stride * i + 2, vf1);
-        return true;
+        return pair_set_value(f, sub, static_cast<std::uint64_t>(cov), right, vf1, rec_size, value);
     }
     if (format == 2) {
         if (!gpos_ok(f, sub, 16)) return false;
@@ -575,11 +590,356 @@ std::int32_t font_gpos_kern(const FontFile* f, std::uint32_t left, std::uint32_t
     return sum;
 }
 
+// --- Kerning index.
+
+namespace {
+
+enum : std::uint8_t { SUB_PAIRS = 1, SUB_CLASSES = 2 };
+
+// Glyphs lo .. lo + n - 1 have entries in an array; all others read 0.
+struct Window {
+    std::uint32_t lo = 0, n = 0;
+};
+
+// A pair subtable that can answer, with each covered glyph's coverage (and classes).
+struct KernSub {
+    std::uint64_t sub;  // subtable offset
+    std::uint8_t kind;  // SUB_PAIRS (format 1) or SUB_CLASSES (format 2)
+    std::uint32_t vf1;
+    std::uint64_t rec;     // size of a value record pair
+    std::uint64_t n1, n2;  // class counts (format 2)
+    Window lw, rw;
+    const std::uint32_t* left;   // 0 not covered, else 1 + class 1 (format 2) or coverage index
+    const std::uint16_t* right;  // class 2 (format 2)
+};
+
+struct KernIndex {
+    // 'kern': the pairs of the one searchable subtable, where each left glyph's begin.
+    bool kern_fast;
+    std::uint64_t kern_pairs;  // offset of the first pair record
+    std::uint64_t kern_count;
+    Window kw;                        // left glyphs of the first and the last pair
+    const std::uint16_t* kern_start;  // kw.n + 1 entries
+    // GPOS: the subtables that can answer, lookup after lookup.
+    bool gpos_fast;
+    std::uint32_t lookups;
+    std::uint8_t first[FONT_MAX_GPOS_LOOKUPS + 1];  // lookup i: sub[first[i] .. first[i+1])
+    KernSub sub[FONT_MAX_GPOS_LOOKUPS * FONT_GPOS_SUBS];
+};
+
+struct KernSlot {
+    void* mem;
+    std::uint64_t bytes;
+    std::uint64_t gen;
+};
+KernSlot g_kern_slots[FONT_KERN_SLOTS];
+std::uint32_t g_kern_next = 0;
+std::uint64_t g_kern_gen = 0;
+
+const KernIndex* kern_index(const FontFile* f) {
+    const std::uint64_t slot = f->kern_index & 0xFF;
+    if (slot == 0 || slot > FONT_KERN_SLOTS) return nullptr;
+    const KernSlot& k = g_kern_slots[slot - 1];
+    if (k.mem == nullptr || k.gen != f->kern_index >> 8) return nullptr;
+    return static_cast<const KernIndex*>(k.mem);
+}
+
+inline std::uint32_t window_read(const std::uint32_t* a, const Window& w, std::uint32_t g) {
+    const std::uint32_t i = g - w.lo;
+    return i < w.n ? a[i] : 0;
+}
+inline std::uint32_t window_read(const std::uint16_t* a, const Window& w, std::uint32_t g) {
+    const std::uint32_t i = g - w.lo;
+    return i < w.n ? a[i] : 0;
+}
+
+inline void window_take(Window* w, std::uint64_t lo, std::uint64_t hi) {
+    w->lo = static_cast<std::uint32_t>(lo);
+    w->n = static_cast<std::uint32_t>(hi - lo + 1);
+}
+
+// A coverage or class table whose answers follow from its entries: its glyph array
+// strictly ascending, or its ranges in order without overlap, so that the binary
+// searches of font_coverage_index and font_class_of find every entry and only them.
+// *w: the glyphs it names (left empty when none). False: out of order.
+bool table_in_order(const FontFile* f, std::uint64_t table, bool classes, Window* w) {
+    *w = Window{};
+    if (!gpos_ok(f, table, classes ? 6 : 4)) return true;  // answers nothing
+    const std::uint32_t format = font_read_u16(f, table);
+    if (classes && format == 1) {
+        const std::uint64_t start = font_read_u16(f, table + 2);
+        const std::uint64_t count = font_read_u16(f, table + 4);
+        if (count > 0) window_take(w, start, start + count - 1);
+        return true;
+    }
+    const std::uint64_t count = font_read_u16(f, table + 2);
+    if (!classes && format == 1) {
+        if (!gpos_ok(f, table + 4, 2 * count)) return true;
+        const std::uint8_t* a = f->image + table + 4;
+        for (std::uint64_t i = 1; i < count; ++i)
+            if (be16(a + 2 * i) <= be16(a + 2 * i - 2)) return false;
+        if (count > 0) window_take(w, be16(a), be16(a + 2 * count - 2));
+        return true;
+    }
+    if (format != 2 || !gpos_ok(f, table + 4, 6 * count)) return true;
+    const std::uint8_t* a = f->image + table + 4;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (be16(a + 6 * i) > be16(a + 6 * i + 2)) return false;
+        if (i > 0 && be16(a + 6 * i) <= be16(a + 6 * i - 4)) return false;
+    }
+    if (count > 0) window_take(w, be16(a), be16(a + 6 * count - 4));
+    return true;
+}
+
+// Marks every glyph the (in order) coverage covers: 1 + its coverage index, or 1 when
+// only being covered counts (class subtables).
+void fill_coverage(const FontFile* f, std::uint64_t table, std::uint32_t* out, const Window& w,
+                   bool mark) {
+    if (!gpos_ok(f, table, 4)) return;
+    const std::uint32_t format = font_read_u16(f, table);
+    const std::uint64_t count = font_read_u16(f, table + 2);
+    const std::uint8_t* a = f->image + table + 4;
+    if (format == 1 && gpos_ok(f, table + 4, 2 * count)) {
+        for (std::uint64_t i = 0; i < count; ++i)
+            out[be16(a + 2 * i) - w.lo] = mark ? 1 : static_cast<std::uint32_t>(1 + i);
+    } else if (format == 2 && gpos_ok(f, table + 4, 6 * count)) {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint32_t start = be16(a + 6 * i), end = be16(a + 6 * i + 2);
+            const std::uint32_t base = be16(a + 6 * i + 4);
+            for (std::uint32_t g = start; g <= end; ++g)
+                out[g - w.lo] = mark ? 1 : 1 + base + (g - start);
+        }
+    }
+}
+
+// Calls fn(g, class) for every glyph the (in order) class table gives a class.
+template <typename Fn>
+void each_class(const FontFile* f, std::uint64_t table, Fn fn) {
+    if (!gpos_ok(f, table, 6)) return;
+    const std::uint32_t format = font_read_u16(f, table);
+    if (format == 1) {
+        const std::uint64_t start = font_read_u16(f, table + 2);
+        const std::uint64_t count = font_read_u16(f, table + 4);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t at = table + 6 + 2 * i;
+            fn(start + i, gpos_ok(f, at, 2) ? font_read_u16(f, at) : 0u);
+        }
+        return;
+    }
+    const std::uint64_t count = font_read_u16(f, table + 2);
+    if (format != 2 || !gpos_ok(f, table + 4, 6 * count)) return;
+    const std::uint8_t* a = f->image + table + 4;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint32_t start = be16(a + 6 * i), end = be16(a + 6 * i + 2);
+        for (std::uint32_t g = start; g <= end; ++g) fn(g, be16(a + 6 * i + 4));
+    }
+}
+
+// The 'kern' side: the one searchable subtable (as font_kern_table_pair walks them),
+// its keys strictly ascending. Sets the index's kern fields; false: walk instead.
+bool plan_kern(const FontFile* f, KernIndex* ix) {
+    ix->kern_pairs = ix->kern_count = 0;
+    ix->kw = Window{};
+    if (f->kern_len == 0) return true;
+    const std::uint64_t end = f->kern_off + f->kern_len;
+    const std::uint32_t tables = font_read_u16(f, f->kern_off + 2);
+    std::uint64_t t = f->kern_off + 4;
+    std::uint32_t found = 0;
+    for (std::uint32_t i = 0; i < tables && span_ok(f->kern_off, end, t, 14); ++i) {
+        const std::uint64_t len = font_read_u16(f, t + 2);
+        const std::uint16_t coverage = font_read_u16(f, t + 4);
+        if ((coverage & 1) != 0 && (coverage >> 8) == 0) {
+            const std::uint64_t pairs = font_read_u16(f, t + 6);
+            if (span_ok(f->kern_off, end, t + 14, 6 * pairs)) {
+                if (++found > 1) return false;
+                ix->kern_pairs = t + 14;
+                ix->kern_count = pairs;
+            }
+        }
+        if (len == 0) break;
+        t += len;
+    }
+    const std::uint8_t* a = f->image + ix->kern_pairs;
+    for (std::uint64_t i = 1; i < ix->kern_count; ++i)
+        if (be32(a + 6 * i) <= be32(a + 6 * i - 6)) return false;
+    if (ix->kern_count > 0) window_take(&ix->kw, be16(a), be16(a + 6 * ix->kern_count - 6));
+    return true;
+}
+
+// The GPOS side: the collected lookups' pair subtables that can answer, their tables in
+// order. Sets the subtables and their windows; false: walk instead.
+bool plan_gpos(const FontFile* f, KernIndex* ix) {
+    ix->lookups = static_cast<std::uint32_t>(f->gpos_lookup_count);
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < ix->lookups; ++i) {
+        ix->first[i] = static_cast<std::uint8_t>(n);
+        const std::uint8_t count = f->gpos_sub_count[i];
+        if (count == FONT_GPOS_WALK) return false;
+        for (std::uint8_t k = 0; k < count; ++k) {
+            // Subtables that never answer (font_gpos_pair's early refusals) are left out.
+            const std::uint64_t sub = f->gpos_off + f->gpos_subs[i][k];
+            if (!gpos_ok(f, sub, 10)) continue;
+            KernSub& s = ix->sub[n];
+            const std::uint32_t format = font_read_u16(f, sub);
+            s.sub = sub;
+            s.vf1 = font_read_u16(f, sub + 4);
+            s.rec = font_value_size(s.vf1) + font_value_size(font_read_u16(f, sub + 6));
+            s.n1 = s.n2 = 0;
+            s.rw = Window{};
+            if (format == 1) {
+                s.kind = SUB_PAIRS;
+            } else if (format == 2) {
+                if (!gpos_ok(f, sub, 16)) continue;
+                s.n1 = font_read_u16(f, sub + 12);
+                s.n2 = font_read_u16(f, sub + 14);
+                if (!gpos_ok(f, sub + 16, s.rec * s.n1 * s.n2)) continue;
+                s.kind = SUB_CLASSES;
+                Window w1;
+                if (!table_in_order(f, sub + font_read_u16(f, sub + 8), true, &w1) ||
+                    !table_in_order(f, sub + font_read_u16(f, sub + 10), true, &s.rw)) {
+                    return false;
+                }
+            } else {
+                continue;
+            }
+            if (!table_in_order(f, sub + font_read_u16(f, sub + 2), false, &s.lw)) return false;
+            ++n;
+        }
+    }
+    ix->first[ix->lookups] = static_cast<std::uint8_t>(n);
+    return true;
+}
+
+std::int32_t kern_fast(const FontFile* f, const KernIndex* ix, std::uint32_t left,
+                       std::uint32_t right) {
+    const std::uint32_t li = left - ix->kw.lo;
+    if (li >= ix->kw.n || right > 0xFFFF) return 0;
+    const std::uint64_t s0 = ix->kern_start[li], s1 = ix->kern_start[li + 1];
+    const std::uint8_t* a = f->image + ix->kern_pairs + 6 * s0;
+    const std::uint64_t n = s1 - s0;
+    const std::uint64_t i = lower_bound<6, 2, false>(a, n, right);
+    return i < n && be16(a + 6 * i + 2) == right ? static_cast<std::int16_t>(be16(a + 6 * i + 4))
+                                                 : 0;
+}
+
+std::int32_t gpos_fast(const FontFile* f, const KernIndex* ix, std::uint32_t left,
+                       std::uint32_t right) {
+    std::int32_t sum = 0;
+    for (std::uint32_t i = 0; i < ix->lookups; ++i) {
+        std::int32_t v = 0;
+        for (std::uint32_t k = ix->first[i]; k < ix->first[i + 1]; ++k) {
+            const KernSub& s = ix->sub[k];
+            const std::uint32_t info = window_read(s.left, s.lw, left);
+            if (info == 0) continue;
+            if (s.kind == SUB_CLASSES) {
+                const std::uint64_t c1 = info - 1, c2 = window_read(s.right, s.rw, right);
+                if (c1 < s.n1 && c2 < s.n2)
+                    v = font_value_xadvance(f, s.sub + 16 + s.rec * (c1 * s.n2 + c2), s.vf1);
+                break;
+            }
+            if (pair_set_value(f, s.sub, info - 1, right, s.vf1, s.rec, &v)) break;
+        }
+        sum += v;
+    }
+    return sum;
+}
+
+inline std::uint64_t round8(std::uint64_t n) {
+    return (n + 7) & ~std::uint64_t{7};
+}
+
+}  // namespace
+
+bool font_kern_index_build(FontFile* f) {
+    f->kern_index = 0;
+    if (f->parsed == 0) return false;
+    KernIndex plan;
+    std::memset(static_cast<void*>(&plan), 0, sizeof plan);
+    plan.kern_fast = plan_kern(f, &plan);
+    plan.gpos_fast = plan_gpos(f, &plan);
+    if (!plan.kern_fast && !plan.gpos_fast) return false;
+    // One block: the record, the 'kern' starts, then each subtable's glyph arrays.
+    std::uint64_t bytes = round8(sizeof(KernIndex));
+    const std::uint64_t kern_at = bytes;
+    if (plan.kern_fast) bytes += round8((std::uint64_t{plan.kw.n} + 1) * 2);
+    const std::uint64_t subs_at = bytes;
+    const std::uint32_t subs = plan.gpos_fast ? plan.first[plan.lookups] : 0;
+    for (std::uint32_t k = 0; k < subs; ++k)
+        bytes += std::uint64_t{plan.sub[k].lw.n} * 4 + round8(std::uint64_t{plan.sub[k].rw.n} * 2);
+    // A fresh block each time (so that opening a font maps the same pages however the
+    // pool was used before); the slot's previous block is released.
+    KernSlot& slot = g_kern_slots[g_kern_next];
+    slot.gen = 0;
+    if (slot.mem != nullptr) plat::page_free(slot.mem, slot.bytes);
+    const std::uint64_t size = (bytes + 4095) & ~std::uint64_t{4095};
+    slot.mem = plat::page_alloc(size);
+    slot.bytes = slot.mem != nullptr ? size : 0;
+    if (slot.mem == nullptr) return false;
+    auto* base = static_cast<std::uint8_t*>(slot.mem);
+    auto* ix = reinterpret_cast<KernIndex*>(base);
+    std::memcpy(static_cast<void*>(ix), &plan, sizeof plan);
+    if (plan.kern_fast) {
+        auto* start = reinterpret_cast<std::uint16_t*>(base + kern_at);
+        const std::uint8_t* a = f->image + plan.kern_pairs;
+        // start[l - lo]: the first pair whose left glyph is l or later, filled in runs
+        // (the pairs are in order).
+        std::uint32_t j = 0;
+        for (std::uint64_t i = 0; i < plan.kern_count; ++i) {
+            const std::uint32_t l = be16(a + 6 * i) - plan.kw.lo;
+            if (l < j) continue;
+            std::fill(start + j, start + l + 1, static_cast<std::uint16_t>(i));
+            j = l + 1;
+        }
+        std::fill(start + j, start + plan.kw.n + 1, static_cast<std::uint16_t>(plan.kern_count));
+        ix->kern_start = start;
+    }
+    std::uint64_t at = subs_at;
+    for (std::uint32_t k = 0; k < subs; ++k) {
+        KernSub& s = ix->sub[k];
+        auto* left = reinterpret_cast<std::uint32_t*>(base + at);
+        at += std::uint64_t{s.lw.n} * 4;
+        fill_coverage(f, s.sub + font_read_u16(f, s.sub + 2), left, s.lw, s.kind == SUB_CLASSES);
+        if (s.kind == SUB_CLASSES) {
+            auto* right = reinterpret_cast<std::uint16_t*>(base + at);
+            at += round8(std::uint64_t{s.rw.n} * 2);
+            // Left: 1 + class 1 of each covered glyph; right: class 2 of each glyph.
+            const Window lw = s.lw, rw = s.rw;
+            each_class(f, s.sub + font_read_u16(f, s.sub + 8),
+                       [&](std::uint64_t g, std::uint32_t c) {
+                           const std::uint64_t j = g - lw.lo;
+                           if (g >= lw.lo && j < lw.n && left[j] != 0) left[j] = 1 + c;
+                       });
+            each_class(f, s.sub + font_read_u16(f, s.sub + 10),
+                       [&](std::uint64_t g, std::uint32_t c) {
+                           right[g - rw.lo] = static_cast<std::uint16_t>(c);
+                       });
+            s.right = right;
+        }
+        s.left = left;
+    }
+    slot.gen = ++g_kern_gen;
+    f->kern_index = slot.gen << 8 | (g_kern_next + 1);
+    g_kern_next = (g_kern_next + 1) % FONT_KERN_SLOTS;
+    return true;
+}
+
+bool font_kern_indexed(const FontFile* f) {
+    return kern_index(f) != nullptr;
+}
+
 std::int32_t font_kern_units(const FontFile* f, std::uint32_t left, std::uint32_t right) {
     if (left > FONT_GLYPH_MASK || right > FONT_GLYPH_MASK || f->parsed == 0) return 0;
-    const std::int32_t k = font_kern_table_pair(f, left, right);
+    const KernIndex* ix = kern_index(f);
+    if (ix == nullptr) {
+        const std::int32_t k = font_kern_table_pair(f, left, right);
+        if (k != 0) return k;
+        return font_gpos_kern(f, left, right);
+    }
+    const std::int32_t k =
+        ix->kern_fast ? kern_fast(f, ix, left, right) : font_kern_table_pair(f, left, right);
     if (k != 0) return k;
-    return font_gpos_kern(f, left, right);
+    if (f->gpos_lookup_count == 0) return 0;
+    return ix->gpos_fast ? gpos_fast(f, ix, left, right) : font_gpos_kern(f, left, right);
 }
 
 // --- Glyph location and box.

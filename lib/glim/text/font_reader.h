@@ -54,6 +54,9 @@ struct FontFile {
     const FontFile* fallback_b;
     const FontFallback* fallback;
     std::uint64_t fallback_enabled;
+    // The kerning index built at open (font_kern_index_build): the pool slot + 1 in the
+    // low 8 bits (0: none) and the slot's generation above. Copies of the record share it.
+    std::uint64_t kern_index;
 };
 
 // A font per text role: the parsed file followed by a ready flag. The face's address is
@@ -139,6 +142,16 @@ bool font_gpos_pair(const FontFile* f, std::uint64_t sub, std::uint32_t left, st
                     std::int32_t* value);
 std::int64_t font_coverage_index(const FontFile* f, std::uint64_t table, std::uint32_t glyph);
 std::uint32_t font_class_of(const FontFile* f, std::uint64_t table, std::uint32_t glyph);
+// Kerning index: for the 'kern' table, where each left glyph's pairs start; for the
+// GPOS pair subtables, each glyph's coverage and classes. Built at open from the
+// tables' own sorted order (a table out of order is left to the walk), in memory from
+// the page allocator, in a pool of FONT_KERN_SLOTS slots reused round-robin (an index
+// whose slot was taken again is no longer used: its font walks the tables again). The
+// answers are those of font_kern_table_pair and font_gpos_kern.
+constexpr std::uint32_t FONT_KERN_SLOTS = 8;
+bool font_kern_index_build(FontFile* f);
+// True when the font's kerning goes through its index (both parts or one of them).
+bool font_kern_indexed(const FontFile* f);
 std::uint32_t font_value_size(std::uint32_t format);
 std::int32_t font_value_xadvance(const FontFile* f, std::uint64_t rec, std::uint32_t format);
 

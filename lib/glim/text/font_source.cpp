@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/base/num.h"
 #include "lib/glim/text/font_files.h"
 #include "lib/glim/text/font_outline.h"
@@ -9,10 +13,26 @@
 namespace {
 
 // Coverage to bytes: trunc(c x 255 + 0.5) with c clamped to 0..1, written as a clamp of
-// the scaled value (the same bytes, NaN giving 0) so that the loop runs vectorised; the
-// two buffers never overlap.
+// the scaled value (the same bytes, NaN giving 0); the two buffers never overlap. Four
+// at a time in SSE2: max(0, t) is 0 for t NaN or below 0 (maxpd answers its second
+// operand unless the first is greater), then min(., 255).
 void coverage_bytes(const double* __restrict in, std::uint8_t* __restrict out, std::uint64_t n) {
-    for (std::uint64_t i = 0; i < n; ++i) {
+    std::uint64_t i = 0;
+#if defined(__SSE2__)
+    const __m128d k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5), zero = _mm_setzero_pd();
+    for (; i + 4 <= n; i += 4) {
+        const __m128d ta = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(in + i), k255), half);
+        const __m128d tb = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(in + i + 2), k255), half);
+        const __m128d va = _mm_min_pd(_mm_max_pd(ta, zero), k255);
+        const __m128d vb = _mm_min_pd(_mm_max_pd(tb, zero), k255);
+        const __m128i ia = _mm_cvttpd_epi32(va), ib = _mm_cvttpd_epi32(vb);
+        const __m128i w = _mm_unpacklo_epi64(ia, ib);  // four i32 in 0..255
+        const __m128i b = _mm_packus_epi16(_mm_packs_epi32(w, w), _mm_setzero_si128());
+        const std::uint32_t v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(b));
+        std::memcpy(out + i, &v, 4);
+    }
+#endif
+    for (; i < n; ++i) {
         const double t = in[i] * 255.0 + 0.5;
         const double v = t > 0.0 ? (t < 255.0 ? t : 255.0) : 0.0;
         out[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(v));

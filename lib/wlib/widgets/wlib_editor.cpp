@@ -7,6 +7,7 @@
 #include "lib/wlib/clipboard.h"
 #include "lib/wlib/display.h"
 #include "lib/wlib/keys.h"
+#include "lib/wlib/widgets/wlib_pool.h"
 #include "lib/wlib/wlib.h"
 #include "lib/wlib/wlib_step.h"
 #include "lib/wlib/wlib_text.h"
@@ -19,13 +20,8 @@ namespace {
 using u64 = std::uint64_t;
 using u8 = std::uint8_t;
 
-constexpr u64 LINE_STEP = 64;
 constexpr u64 SNAP_STEP = 4096;
 constexpr u64 SNAP_SLACK = 16;
-// Line buffers up to this size come from pooled chunks; larger ones are pages of their own.
-constexpr u64 SMALL_MAX = 4096;
-constexpr u64 SMALL_CLASSES = SMALL_MAX / LINE_STEP;
-constexpr u64 CHUNK = 256 * 1024;
 constexpr u64 TAB_DEFAULT = 4;
 
 // A document's words, its bound widget, its line table and its undo slots.
@@ -36,46 +32,8 @@ struct Doc : WlibEditorDoc {
 };
 Doc g_docs[WLIB_EDITOR_DOCS];
 
-// Pool of small line buffers: a free list per 64-byte size class (linked through each
-// free buffer's first word) over chunks from the page allocator, which are kept.
-struct Pool {
-    u8* free_head[SMALL_CLASSES];
-    u8* bump;
-    u64 left;
-};
-Pool g_pool;
+WlibPool g_pool;
 u8* g_clip = nullptr;
-
-u8* pool_alloc(u64 cap) {
-    if (cap > SMALL_MAX) return static_cast<u8*>(plat::page_alloc(cap));
-    const u64 c = cap / LINE_STEP - 1;
-    if (g_pool.free_head[c] != nullptr) {
-        u8* p = g_pool.free_head[c];
-        std::memcpy(&g_pool.free_head[c], p, sizeof(u8*));
-        return p;
-    }
-    if (g_pool.left < cap) {
-        auto* chunk = static_cast<u8*>(plat::page_alloc(CHUNK));
-        if (chunk == nullptr) return nullptr;
-        g_pool.bump = chunk;
-        g_pool.left = CHUNK;
-    }
-    u8* p = g_pool.bump;
-    g_pool.bump += cap;
-    g_pool.left -= cap;
-    return p;
-}
-
-void pool_free(u8* p, u64 cap) {
-    if (p == nullptr || cap == 0) return;
-    if (cap > SMALL_MAX) {
-        plat::page_free(p, cap);
-        return;
-    }
-    const u64 c = cap / LINE_STEP - 1;
-    std::memcpy(p, &g_pool.free_head[c], sizeof(u8*));
-    g_pool.free_head[c] = p;
-}
 
 Doc* doc_of(u64 doc) {
     return doc < WLIB_EDITOR_DOCS ? &g_docs[doc] : nullptr;
@@ -147,7 +105,7 @@ void ensure(u64 doc) {
 void free_lines(u64 doc) {
     Doc& d = g_docs[doc];
     for (u64 i = 0; i < d.w[ED_COUNT]; ++i) {
-        pool_free(d.lines[i].bytes, d.lines[i].cap);
+        wlib_pool_free(&g_pool, d.lines[i].bytes, d.lines[i].cap);
         d.lines[i] = WlibEditorLine{};
     }
     d.w[ED_COUNT] = 0;
@@ -363,17 +321,7 @@ u64 wlib_editor_line_cap(u64 doc, u64 line) {
 
 bool wlib_editor_grow_line(u64 doc, u64 line, u64 need) {
     WlibEditorLine* l = line_of(doc, line);
-    if (l == nullptr) return false;
-    if (l->cap >= need) return true;
-    if (need > (~u64{0} - LINE_STEP)) return false;
-    const u64 cap = need == 0 ? LINE_STEP : (need + LINE_STEP - 1) / LINE_STEP * LINE_STEP;
-    u8* p = pool_alloc(cap);
-    if (p == nullptr) return false;
-    if (l->len != 0) std::memcpy(p, l->bytes, l->len);
-    pool_free(l->bytes, l->cap);
-    l->bytes = p;
-    l->cap = cap;
-    return true;
+    return l != nullptr && wlib_pool_grow(&g_pool, &l->bytes, l->len, &l->cap, need);
 }
 
 bool wlib_editor_bytes_insert(u64 doc, u64 line, u64 offset, const char* bytes, u64 n) {
@@ -411,7 +359,7 @@ void wlib_editor_line_remove(u64 doc, u64 at) {
     Doc* d = doc_of(doc);
     if (d == nullptr || at >= d->w[ED_COUNT]) return;
     const u64 count = d->w[ED_COUNT];
-    pool_free(d->lines[at].bytes, d->lines[at].cap);
+    wlib_pool_free(&g_pool, d->lines[at].bytes, d->lines[at].cap);
     std::memmove(&d->lines[at], &d->lines[at + 1], (count - at - 1) * sizeof(WlibEditorLine));
     d->lines[count - 1] = WlibEditorLine{};
     d->w[ED_COUNT] = count - 1;
