@@ -217,12 +217,13 @@ void measure_node(Scene* scene, UiContext* ctx, std::uint64_t id, FlexScratch* f
                 e->subtree_h = h;
             }
         }
-        content = n->kind == SCENE_SCROLL ? 0 : key;
+        content = key;
     } else {
         measure_leaf(n, ctx, &w, &h, cache, e);
         content = SCENE_CACHE_LEAF_CONTENT;
     }
-    if (e) e->content_hash = content;
+    // A scroll view's content moves with its offsets: never moved from the cache.
+    if (e) e->content_hash = n->kind == SCENE_SCROLL ? 0 : content;
     const Style* st = &n->ui.style.base;
     if (st->mask & STYLE_FIXED_W) w = static_cast<double>(ui_ctx_px(ctx, st->fixed_w));
     if (st->mask & STYLE_FIXED_H) h = static_cast<double>(ui_ctx_px(ctx, st->fixed_h));
