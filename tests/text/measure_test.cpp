@@ -258,6 +258,37 @@ TEST_F(Measure, CountLinesAsTheSceneCallsIt) {
     EXPECT_GT(text_count_lines(s.P(), &st, u8(text.c_str()), text.size(), 3.0, 164u), all);
 }
 
+// Counting lines agrees with walking them by hand whether the text stays plain, is too
+// long for the shaping arena as a whole while its later lines are not, or holds
+// right-to-left letters only near its end.
+TEST_F(Measure, CountLinesMatchesTheWalkByHand) {
+    const auto walk = [&](const std::string& t, double width) {
+        std::uint64_t pos = 0, lines = 0;
+        while (pos < t.size() && !text_all_spaces(u8(t.c_str()) + pos, t.size() - pos)) {
+            std::uint64_t used = 0;
+            text_wrap_line(s.P(), &st, u8(t.c_str()) + pos, t.size() - pos, &used, width);
+            pos += used == 0 ? 1 : used;
+            ++lines;
+        }
+        return lines;
+    };
+    std::string words;
+    for (int i = 0; i < 700; ++i) words += "word ";
+    const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";
+    const std::vector<std::string> texts = {
+        words,                                    // plain, within the arena
+        words + words + hebrew,                   // 7,000+ bytes: later lines shape alone
+        std::string("abc def ") + hebrew + " x",  // shaped as a whole
+    };
+    for (const std::string& t : texts) {
+        for (double width : {60.0, 333.0}) {
+            EXPECT_EQ(text_count_lines(s.P(), &st, u8(t.c_str()), t.size(), width, 100000u),
+                      walk(t, width))
+                << t.size() << " bytes at " << width;
+        }
+    }
+}
+
 TEST_F(Measure, FaceNotReady) {
     canvas_painter_set_font(s.P(), nullptr);
     const char* t = "a b c";

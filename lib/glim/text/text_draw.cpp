@@ -264,6 +264,7 @@ std::uint64_t text_draw_wrapped(Painter* p, const TextStyle* style, std::uint32_
     if (n > 0)
         return text_shaped_draw_wrapped(p, style, colour, n, align, max_lines, x, y, width, step,
                                         true);
+    const bool plain = text_parts_unshaped(len);
     std::uint64_t pos = 0, lines = 0;
     double base = y;
     while (pos < len && lines < max_lines) {
@@ -271,7 +272,9 @@ std::uint64_t text_draw_wrapped(Painter* p, const TextStyle* style, std::uint32_
         const std::uint64_t rest_len = len - pos;
         if (text_all_spaces(rest, rest_len)) break;
         std::uint64_t used = rest_len;
-        const std::uint64_t line = text_wrap_line(p, style, rest, rest_len, &used, width);
+        const std::uint64_t line =
+            plain ? text_wrap_line_unshaped(p, style, rest, rest_len, &used, width)
+                  : text_wrap_line(p, style, rest, rest_len, &used, width);
         if (used == 0) used = 1;
         ++lines;
         if (lines == max_lines && used < rest_len)

@@ -140,6 +140,18 @@ std::uint64_t text_wrap_line(Painter* p, const TextStyle* style, const std::uint
         *consumed = text_shaped_offset(p, next);
         return text_shaped_offset(p, end);
     }
+    return text_wrap_line_unshaped(p, style, data, len, consumed, width);
+}
+
+bool text_parts_unshaped(std::uint64_t len) {
+    return len <= TEXT_ARENA_CPS;  // never more characters than bytes
+}
+
+std::uint64_t text_wrap_line_unshaped(Painter* p, const TextStyle* style, const std::uint8_t* data,
+                                      std::uint64_t len, std::uint64_t* consumed, double width) {
+    *consumed = len;
+    if (!face_ready(p)) return len;
+    if (len == 0) return 0;
     const LineBreakTable* table = linebreak_shared();
     std::uint64_t m = len;
     if (m > TEXT_WRAP_ANALYSE_MAX) {
@@ -195,11 +207,15 @@ std::uint64_t text_count_lines(Painter* p, const TextStyle* style, const std::ui
     const std::uint64_t n = text_shape(p, style, data, len);
     if (n > 0)
         return text_shaped_draw_wrapped(p, style, 0, n, 0, max_lines, 0.0, 0.0, width, 0.0, false);
+    const bool plain = text_parts_unshaped(len);
     std::uint64_t pos = 0, lines = 0;
     while (pos < len && lines < max_lines) {
         if (text_all_spaces(data + pos, len - pos)) break;
         std::uint64_t used = len - pos;
-        text_wrap_line(p, style, data + pos, len - pos, &used, width);
+        if (plain)
+            text_wrap_line_unshaped(p, style, data + pos, len - pos, &used, width);
+        else
+            text_wrap_line(p, style, data + pos, len - pos, &used, width);
         if (used == 0) used = 1;
         ++lines;
         pos += used;

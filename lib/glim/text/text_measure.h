@@ -46,6 +46,15 @@ requires(std::integral<W> || std::floating_point<M>) std::uint64_t
 // retried), or null.
 const LineBreakTable* linebreak_shared();
 
+// text_wrap_line without offering the text to text_shape: for the lines after the first of
+// a text that text_shape declined as a whole, which the helper below tells.
+std::uint64_t text_wrap_line_unshaped(Painter* p, const TextStyle* style, const std::uint8_t* data,
+                                      std::uint64_t len, std::uint64_t* consumed, double width);
+// True when text_shape, having declined a whole text of len bytes, declines every part
+// of it too: it fits the arena, so it was declined for needing no bidi (a part has fewer
+// characters) or for lacking tables or a face.
+bool text_parts_unshaped(std::uint64_t len);
+
 // Length without trailing bytes 0x20 and 0x0A..0x0D.
 std::uint64_t text_trim_end(const std::uint8_t* data, std::uint64_t len);
 // True when every byte is 0x20 (also for an empty text).
