@@ -132,28 +132,28 @@ void style_cascade(const StyleSheet* sheet, const NodeDescriptor* chain, std::ui
                    ComputedStyle* target) {
     if (n == 0) return;
     std::uint64_t idx[STYLE_SHEET_CAP];
-    std::int64_t spec[STYLE_SHEET_CAP];
+    std::int64_t specif[STYLE_SHEET_CAP];
     std::uint64_t m = 0;
     const std::uint64_t count = sheet->count < STYLE_SHEET_CAP ? sheet->count : STYLE_SHEET_CAP;
     for (std::uint64_t i = 0; i < count; ++i) {
         if (!style_sel_match(&sheet->rules[i].sel, chain, n)) continue;
         idx[m] = i;
-        spec[m] = style_specificity(&sheet->rules[i].sel);
+        specif[m] = style_specificity(&sheet->rules[i].sel);
         ++m;
     }
     // Selection sort ascending by (specificity, rule index).
     for (std::uint64_t i = 0; i + 1 < m; ++i) {
         std::uint64_t best = i;
         for (std::uint64_t j = i + 1; j < m; ++j) {
-            if (spec[j] < spec[best] || (spec[j] == spec[best] && idx[j] < idx[best])) best = j;
+            if (specif[j] < specif[best] || (specif[j] == specif[best] && idx[j] < idx[best])) best = j;
         }
         if (best != i) {
             const std::uint64_t ti = idx[i];
             idx[i] = idx[best];
             idx[best] = ti;
-            const std::int64_t ts = spec[i];
-            spec[i] = spec[best];
-            spec[best] = ts;
+            const std::int64_t ts = specif[i];
+            specif[i] = specif[best];
+            specif[best] = ts;
         }
     }
     for (std::uint64_t i = 0; i < m; ++i) style_cascade_into(target, &sheet->rules[idx[i]].decl);
