@@ -145,7 +145,8 @@ void style_cascade(const StyleSheet* sheet, const NodeDescriptor* chain, std::ui
     for (std::uint64_t i = 0; i + 1 < m; ++i) {
         std::uint64_t best = i;
         for (std::uint64_t j = i + 1; j < m; ++j) {
-            if (specif[j] < specif[best] || (specif[j] == specif[best] && idx[j] < idx[best])) best = j;
+            if (specif[j] < specif[best] || (specif[j] == specif[best] && idx[j] < idx[best]))
+                best = j;
         }
         if (best != i) {
             const std::uint64_t ti = idx[i];
