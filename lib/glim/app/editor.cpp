@@ -27,11 +27,7 @@ constexpr u64 TAB_DEFAULT = 4;
 constexpr u64 TAB_MAX = 8;
 constexpr u64 MASK32 = 0xFFFFFFFFu;
 
-struct Line {
-    u8* bytes;
-    u64 len;
-    u64 cap;
-};
+using Line = WlibEditorLine;
 struct Snapshot {
     u8* bytes;
     u64 len;
@@ -446,21 +442,8 @@ struct Ed {
     // The selected text into out (at most cap bytes); its whole size in *total.
     u64 selection_out(u8* out, u64 cap, u64* total) {
         const Pos a = sel_start(), b = sel_end();
-        u64 n = 0, all = 0;
-        for (u64 l = a.line; l <= b.line; ++l) {
-            const Line* p = line(l);
-            if (p == nullptr) break;
-            const u64 from = l == a.line ? a.col : 0;
-            const u64 to = l == b.line ? b.col : p->len;
-            for (u64 i = from; i < to; ++i, ++all)
-                if (n < cap) out[n++] = p->bytes[i];
-            if (l != b.line) {
-                if (n < cap) out[n++] = '\n';
-                ++all;
-            }
-        }
-        *total = all;
-        return n;
+        return wlib_editor_range_out(v.lines, count(), a.line, a.col, b.line, b.col, out, cap,
+                                     total);
     }
 
     // Copies the selection; true when all of it reached the clipboard.

@@ -130,21 +130,8 @@ u64 selection_out(u64 doc, u8* out, u64 cap, u64* total) {
         a = b;
         b = t;
     }
-    u64 n = 0, all = 0;
-    for (u64 l = a.line; l <= b.line; ++l) {
-        const WlibEditorLine* ln = line_of(doc, l);
-        if (ln == nullptr) break;
-        const u64 from = l == a.line ? a.col : 0;
-        const u64 to = l == b.line ? b.col : ln->len;
-        for (u64 i = from; i < to; ++i, ++all)
-            if (n < cap) out[n++] = ln->bytes[i];
-        if (l != b.line) {
-            if (n < cap) out[n++] = '\n';
-            ++all;
-        }
-    }
-    *total = all;
-    return n;
+    return wlib_editor_range_out(g_docs[doc].lines, get(doc, ED_COUNT), a.line, a.col, b.line,
+                                 b.col, out, cap, total);
 }
 
 // Copies the selection; true when all of it reached the clipboard.
@@ -914,4 +901,22 @@ void wlib_editor_reset_state() {
         for (u64& w : d.w) w = 0;
         d.bound = 0;
     }
+}
+
+u64 wlib_editor_range_out(const WlibEditorLine* lines, u64 count, u64 l0, u64 c0, u64 l1, u64 c1,
+                          u8* out, u64 cap, u64* total) {
+    u64 n = 0, all = 0;
+    for (u64 l = l0; l <= l1 && l < count; ++l) {
+        const WlibEditorLine& ln = lines[l];
+        const u64 from = l == l0 ? c0 : 0;
+        const u64 to = l == l1 ? c1 : ln.len;
+        for (u64 i = from; i < to; ++i, ++all)
+            if (n < cap) out[n++] = ln.bytes[i];
+        if (l != l1) {
+            if (n < cap) out[n++] = '\n';
+            ++all;
+        }
+    }
+    *total = all;
+    return n;
 }

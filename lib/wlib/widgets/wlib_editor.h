@@ -45,6 +45,13 @@ struct WlibEditorLine {
     std::uint64_t len;
     std::uint64_t cap;
 };
+// The text from (l0, c0) up to (l1, c1) of a line table of count lines, lines joined by
+// line feeds, into out (at most cap bytes); its whole size in *total. Returns the bytes
+// written.
+std::uint64_t wlib_editor_range_out(const WlibEditorLine* lines, std::uint64_t count,
+                                    std::uint64_t l0, std::uint64_t c0, std::uint64_t l1,
+                                    std::uint64_t c1, std::uint8_t* out, std::uint64_t cap,
+                                    std::uint64_t* total);
 // One undo step: the whole text serialised, its buffer's capacity, and the caret then.
 struct WlibEditorSnapshot {
     std::uint8_t* bytes;
