@@ -1,9 +1,7 @@
 // Services of the toolkit's further widget registries that the frame step, the rebuild
 // and the paint pass call: the table view, tooltips, toggles, the pointer shape, slider
 // labels, icon glyphs, the text area, image and editor views, and the accessibility
-// callbacks. Each module that owns one of these replaces its entry here with the real
-// function; until then each answers as its empty registry would (nothing to hit,
-// nothing to draw, no result).
+// callbacks. Each is defined by the module that owns the registry.
 #pragma once
 
 #include <cstdint>
