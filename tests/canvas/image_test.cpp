@@ -177,4 +177,53 @@ TEST(Image, BilinearAndShrinkRules) {
         }
 }
 
+TEST(Image, KeptSamplesDrawTheSamePixels) {
+    // A translucent, patterned 16 x 12 image drawn shrunk, at its size and enlarged, at
+    // whole and fractional origins, partly off the canvas and under a clip: drawing from
+    // kept samples must give the very pixels that sampling afresh gives.
+    std::mt19937_64 rng(11);
+    Img im(16, 12);
+    for (std::size_t i = 0; i < im.px.size(); ++i) im.px[i] = static_cast<std::uint8_t>(rng());
+    struct Case {
+        double x, y, w, h;
+        std::uint32_t tint;
+    };
+    const Case cases[] = {{3, 4, 16, 12, 0},   {3, 4, 11, 9, 0},       {2, 1, 40, 29, 0},
+                          {-5, -3, 22, 17, 0}, {50, 40, 22, 22, 0},    {3.5, 4, 22, 22, 0},
+                          {3, 4.25, 11, 9, 0}, {7, 9, 13.5, 10.25, 0}, {6, 6, 20, 20, 0xFF3366u}};
+    std::vector<std::uint32_t> words(64 * 64);
+    for (const Case& k : cases) {
+        for (int clipped = 0; clipped < 2; ++clipped) {
+            TestCanvas a(64, 56), b(64, 56);
+            TestPainter pa(a.get()), pb(b.get());
+            for (std::uint64_t i = 0; i < 64 * 56; ++i)
+                a->pixels[i] = b->pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 977);
+            if (clipped != 0) {
+                canvas_push_clip(a.get(), 4.5, 3, 30, 20);
+                canvas_push_clip(b.get(), 4.5, 3, 30, 20);
+            }
+            ImageCells cells{words.data(), 64, 64, 0, 0, 0.0, 0.0};
+            ASSERT_TRUE(image_cells_fill(&cells, &im.v, k.w, k.h));
+            image_draw(pa.get(), &im.v, k.tint, k.x, k.y, k.w, k.h);
+            image_draw_cells(pb.get(), &im.v, &cells, k.tint, k.x, k.y, k.w, k.h);
+            for (std::uint64_t i = 0; i < 64 * 56; ++i)
+                ASSERT_EQ(a->pixels[i], b->pixels[i]) << k.x << "," << k.y << " " << k.w << "x"
+                                                      << k.h << " clip " << clipped << " at " << i;
+        }
+    }
+    // Cells for another size are not used; sizes that do not fit are refused.
+    TestCanvas a(40, 40), b(40, 40);
+    TestPainter pa(a.get()), pb(b.get());
+    ImageCells cells{words.data(), 64, 64, 0, 0, 0.0, 0.0};
+    ASSERT_TRUE(image_cells_fill(&cells, &im.v, 20, 20));
+    image_draw(pa.get(), &im.v, 0, 2, 2, 30, 30);
+    image_draw_cells(pb.get(), &im.v, &cells, 0, 2, 2, 30, 30);
+    for (std::uint64_t i = 0; i < 40 * 40; ++i) ASSERT_EQ(a->pixels[i], b->pixels[i]);
+    ImageCells small{words.data(), 8, 8, 0, 0, 0.0, 0.0};
+    EXPECT_FALSE(image_cells_fill(&small, &im.v, 16, 12));
+    EXPECT_FALSE(image_cells_fill(&cells, &im.v, 0, 12));
+    EXPECT_EQ(image_cells_side(22.0), 23);
+    EXPECT_EQ(image_cells_side(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
 }  // namespace
