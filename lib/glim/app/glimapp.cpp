@@ -247,7 +247,10 @@ std::uint64_t glimapp_diff_copy(u32* front, const u32* back, u64 bytes) {
                 end = o + hi;
                 if (c + lo < low) low = c + lo;
                 if (c + hi > high) high = c + hi;
-                count += static_cast<u64>(__builtin_popcount(m));
+                // Bits set in the 8-bit mask (no popcount instruction in the base set).
+                unsigned bits = m - ((m >> 1) & 0x55u);
+                bits = (bits & 0x33u) + ((bits >> 2) & 0x33u);
+                count += (bits + (bits >> 4)) & 0x0Fu;
                 o += 64;
                 continue;
             }
