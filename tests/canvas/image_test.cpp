@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -206,6 +207,40 @@ TEST(Image, KeptSamplesDrawTheSamePixels) {
             ASSERT_TRUE(image_cells_fill(&cells, &im.v, k.w, k.h));
             image_draw(pa.get(), &im.v, k.tint, k.x, k.y, k.w, k.h);
             image_draw_cells(pb.get(), &im.v, &cells, k.tint, k.x, k.y, k.w, k.h);
+            // Pixel by pixel through canvas_put_px, the clip applied to each.
+            TestCanvas r(64, 56);
+            for (std::uint64_t i = 0; i < 64 * 56; ++i)
+                r->pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 977);
+            if (clipped != 0) canvas_push_clip(r.get(), 4.5, 3, 30, 20);
+            const double sx = 16.0 / k.w, sy = 12.0 / k.h;
+            // The destination box: whole pixels from the start to the end rounded up.
+            const std::int64_t bx0 = static_cast<std::int64_t>(std::floor(std::max(k.x, 0.0)));
+            const std::int64_t bx1 =
+                static_cast<std::int64_t>(std::floor(std::min(k.x + k.w, 64.0) + 0.999999));
+            const std::int64_t by0 = static_cast<std::int64_t>(std::floor(std::max(k.y, 0.0)));
+            const std::int64_t by1 =
+                static_cast<std::int64_t>(std::floor(std::min(k.y + k.h, 56.0) + 0.999999));
+            for (std::int64_t py = by0; py < by1; ++py)
+                for (std::int64_t px = bx0; px < bx1; ++px) {
+                    const double fx = static_cast<double>(px), fy = static_cast<double>(py);
+                    const double ua = (fx - k.x) * sx, ub = (fx + 1.0 - k.x) * sx;
+                    const double va = (fy - k.y) * sy, vb = (fy + 1.0 - k.y) * sy;
+                    const std::uint32_t smp =
+                        sx > 1.0 || sy > 1.0 ? image_sample_area(&im.v, ua, ub, va, vb)
+                                             : image_sample_bilinear(&im.v, (ua + ub) / 2.0 - 0.5,
+                                                                     (va + vb) / 2.0 - 0.5);
+                    if ((smp >> 24) == 0) continue;
+                    const std::uint32_t col =
+                        k.tint != 0 ? (k.tint | 0xFF000000u) : (smp | 0xFF000000u);
+                    canvas_put_px(r.get(), static_cast<std::uint64_t>(px),
+                                  static_cast<std::uint64_t>(py), col,
+                                  static_cast<double>(smp >> 24) / 255.0);
+                }
+            for (std::uint64_t i = 0; i < 64 * 56; ++i)
+                ASSERT_EQ(a->pixels[i], r->pixels[i])
+                    << k.x << "," << k.y << " " << k.w << "x" << k.h << " clip " << clipped
+                    << " at " << i << " (against canvas_put_px)";
+            if (clipped != 0) canvas_pop_clip(r.get());
             for (std::uint64_t i = 0; i < 64 * 56; ++i)
                 ASSERT_EQ(a->pixels[i], b->pixels[i]) << k.x << "," << k.y << " " << k.w << "x"
                                                       << k.h << " clip " << clipped << " at " << i;

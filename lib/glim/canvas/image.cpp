@@ -216,10 +216,19 @@ void draw_with(Painter* p, const ImageView* v, const ImageCells* cells, std::uin
     const double sy = static_cast<double>(v->height) / h;
     const bool shrunk = sx > 1.0 || sy > 1.0;
     const std::uint32_t tint_word = tint != 0 ? (tint | 0xFF000000u) : 0;
+    // Pixels wholly inside an unmasked clip rectangle have clip coverage exactly 1: they
+    // are blended directly, as canvas_put_px would blend them.
+    const std::uint64_t l = c->clip_level;
+    const bool direct = g == nullptr && c->valid != 0 && c->clip_mask[l] == nullptr;
+    const double cx0 = c->clip_x0[l], cx1 = c->clip_x1[l];
+    const double cy0 = c->clip_y0[l], cy1 = c->clip_y1[l];
     for (std::int64_t py = py0; py < py1; ++py) {
         const double fy = static_cast<double>(py);
         const std::int64_t j = py - oy;
         const bool row_cached = cells != nullptr && j >= 0 && j < cells->rows;
+        const bool row_direct = direct && fy >= cy0 && fy + 1.0 <= cy1;
+        std::uint32_t* row =
+            row_direct ? c->pixels + py * static_cast<std::int64_t>(c->width) : nullptr;
         for (std::int64_t px = px0; px < px1; ++px) {
             const double fx = static_cast<double>(px);
             const std::int64_t i = px - ox;
@@ -230,8 +239,11 @@ void draw_with(Painter* p, const ImageView* v, const ImageCells* cells, std::uin
             const std::uint32_t a = s >> 24;
             if (a == 0) continue;
             const std::uint32_t col = tint != 0 ? tint_word : (s | 0xFF000000u);
-            canvas_put_px(c, static_cast<std::uint64_t>(px), static_cast<std::uint64_t>(py), col,
-                          static_cast<double>(a) / 255.0);
+            if (row_direct && fx >= cx0 && fx + 1.0 <= cx1)
+                canvas_blend_px(c, row + px, col, static_cast<double>(a) / 255.0);
+            else
+                canvas_put_px(c, static_cast<std::uint64_t>(px), static_cast<std::uint64_t>(py),
+                              col, static_cast<double>(a) / 255.0);
         }
     }
     if (g != nullptr) gpu_hooks()->cpu_end(g, c, px0, py0, px1, py1);
