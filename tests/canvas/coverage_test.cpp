@@ -172,6 +172,31 @@ TEST(CanvasFillCoverage, RunsRecordAndReplay) {
     EXPECT_NE(u.at(0, 0), rgba(10, 20, 30, 255));
 }
 
+TEST(CanvasFillCoverage, SparseRowsSkipOnlyUncoveredCells) {
+    // Long uncovered stretches (zero, negative, NaN) around single covered cells at every
+    // column offset, full and partial, opaque and translucent: the same as pixel by pixel.
+    const double nan = std::nan("");
+    for (const std::uint32_t colour : {0xFF204060u, 0x80C08040u}) {
+        for (std::uint64_t at = 0; at < 13; ++at) {
+            double row[37];
+            for (std::uint64_t i = 0; i < 37; ++i)
+                row[i] = i % 3 == 0 ? 0.0 : (i % 3 == 1 ? -0.5 : nan);
+            row[at] = 0.35;
+            row[at + 9] = 1.0;
+            row[at + 10] = 0.6;
+            row[36] = 0.2;
+            TestCanvas tc(37, 1);
+            ref::fill_uniform(tc.get(), rgba(10, 20, 30, 255));
+            ref::Surface s = ref::mirror(tc.get());
+            for (int x = 0; x < 37; ++x)
+                if (row[x] > 0.0) s.put_px(x, 0, colour, row[x]);
+            canvas_blend_row(tc.get(), tc->pixels, row, 0, 37, colour, canvas_opaque_word(colour),
+                             colour >> 24 == 255);
+            EXPECT_TRUE(ref::same_pixels(tc.get(), s)) << at << " " << ref::first_diff(tc.get(), s);
+        }
+    }
+}
+
 // At the canvas level an alpha byte of 0 is invisible (painter colours make it opaque).
 TEST(CanvasFillCoverage, AlphaZeroDrawsNothingHere) {
     Cells cells;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -175,6 +176,89 @@ TEST(Image, BilinearAndShrinkRules) {
             const std::uint8_t* q = &big.px[(y * 48 + x) * 4];
             ASSERT_EQ(t2.at(5 + x, 7 + y), rgba(q[0], q[1], q[2], 255));
         }
+}
+
+TEST(Image, KeptSamplesDrawTheSamePixels) {
+    // A translucent, patterned 16 x 12 image drawn shrunk, at its size and enlarged, at
+    // whole and fractional origins, partly off the canvas and under a clip: drawing from
+    // kept samples must give the very pixels that sampling afresh gives.
+    std::mt19937_64 rng(11);
+    Img im(16, 12);
+    for (std::size_t i = 0; i < im.px.size(); ++i) im.px[i] = static_cast<std::uint8_t>(rng());
+    struct Case {
+        double x, y, w, h;
+        std::uint32_t tint;
+    };
+    const Case cases[] = {{3, 4, 16, 12, 0},   {3, 4, 11, 9, 0},       {2, 1, 40, 29, 0},
+                          {-5, -3, 22, 17, 0}, {50, 40, 22, 22, 0},    {3.5, 4, 22, 22, 0},
+                          {3, 4.25, 11, 9, 0}, {7, 9, 13.5, 10.25, 0}, {6, 6, 20, 20, 0xFF3366u}};
+    std::vector<std::uint32_t> words(64 * 64);
+    for (const Case& k : cases) {
+        for (int clipped = 0; clipped < 2; ++clipped) {
+            TestCanvas a(64, 56), b(64, 56);
+            TestPainter pa(a.get()), pb(b.get());
+            for (std::uint64_t i = 0; i < 64 * 56; ++i)
+                a->pixels[i] = b->pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 977);
+            if (clipped != 0) {
+                canvas_push_clip(a.get(), 4.5, 3, 30, 20);
+                canvas_push_clip(b.get(), 4.5, 3, 30, 20);
+            }
+            ImageCells cells{words.data(), 64, 64, 0, 0, 0.0, 0.0};
+            ASSERT_TRUE(image_cells_fill(&cells, &im.v, k.w, k.h));
+            image_draw(pa.get(), &im.v, k.tint, k.x, k.y, k.w, k.h);
+            image_draw_cells(pb.get(), &im.v, &cells, k.tint, k.x, k.y, k.w, k.h);
+            // Pixel by pixel through canvas_put_px, the clip applied to each.
+            TestCanvas r(64, 56);
+            for (std::uint64_t i = 0; i < 64 * 56; ++i)
+                r->pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 977);
+            if (clipped != 0) canvas_push_clip(r.get(), 4.5, 3, 30, 20);
+            const double sx = 16.0 / k.w, sy = 12.0 / k.h;
+            // The destination box: whole pixels from the start to the end rounded up.
+            const std::int64_t bx0 = static_cast<std::int64_t>(std::floor(std::max(k.x, 0.0)));
+            const std::int64_t bx1 =
+                static_cast<std::int64_t>(std::floor(std::min(k.x + k.w, 64.0) + 0.999999));
+            const std::int64_t by0 = static_cast<std::int64_t>(std::floor(std::max(k.y, 0.0)));
+            const std::int64_t by1 =
+                static_cast<std::int64_t>(std::floor(std::min(k.y + k.h, 56.0) + 0.999999));
+            for (std::int64_t py = by0; py < by1; ++py)
+                for (std::int64_t px = bx0; px < bx1; ++px) {
+                    const double fx = static_cast<double>(px), fy = static_cast<double>(py);
+                    const double ua = (fx - k.x) * sx, ub = (fx + 1.0 - k.x) * sx;
+                    const double va = (fy - k.y) * sy, vb = (fy + 1.0 - k.y) * sy;
+                    const std::uint32_t smp =
+                        sx > 1.0 || sy > 1.0 ? image_sample_area(&im.v, ua, ub, va, vb)
+                                             : image_sample_bilinear(&im.v, (ua + ub) / 2.0 - 0.5,
+                                                                     (va + vb) / 2.0 - 0.5);
+                    if ((smp >> 24) == 0) continue;
+                    const std::uint32_t col =
+                        k.tint != 0 ? (k.tint | 0xFF000000u) : (smp | 0xFF000000u);
+                    canvas_put_px(r.get(), static_cast<std::uint64_t>(px),
+                                  static_cast<std::uint64_t>(py), col,
+                                  static_cast<double>(smp >> 24) / 255.0);
+                }
+            for (std::uint64_t i = 0; i < 64 * 56; ++i)
+                ASSERT_EQ(a->pixels[i], r->pixels[i])
+                    << k.x << "," << k.y << " " << k.w << "x" << k.h << " clip " << clipped
+                    << " at " << i << " (against canvas_put_px)";
+            if (clipped != 0) canvas_pop_clip(r.get());
+            for (std::uint64_t i = 0; i < 64 * 56; ++i)
+                ASSERT_EQ(a->pixels[i], b->pixels[i]) << k.x << "," << k.y << " " << k.w << "x"
+                                                      << k.h << " clip " << clipped << " at " << i;
+        }
+    }
+    // Cells for another size are not used; sizes that do not fit are refused.
+    TestCanvas a(40, 40), b(40, 40);
+    TestPainter pa(a.get()), pb(b.get());
+    ImageCells cells{words.data(), 64, 64, 0, 0, 0.0, 0.0};
+    ASSERT_TRUE(image_cells_fill(&cells, &im.v, 20, 20));
+    image_draw(pa.get(), &im.v, 0, 2, 2, 30, 30);
+    image_draw_cells(pb.get(), &im.v, &cells, 0, 2, 2, 30, 30);
+    for (std::uint64_t i = 0; i < 40 * 40; ++i) ASSERT_EQ(a->pixels[i], b->pixels[i]);
+    ImageCells small{words.data(), 8, 8, 0, 0, 0.0, 0.0};
+    EXPECT_FALSE(image_cells_fill(&small, &im.v, 16, 12));
+    EXPECT_FALSE(image_cells_fill(&cells, &im.v, 0, 12));
+    EXPECT_EQ(image_cells_side(22.0), 23);
+    EXPECT_EQ(image_cells_side(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 }  // namespace

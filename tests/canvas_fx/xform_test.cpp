@@ -286,11 +286,18 @@ TEST(XformDraw, NoMemoryDrawsNothing) {
     Surface s(40, 30);
     Sim sim;
     const XformStack st = stack_of(xform_rotation_about(15, 20, 15));
+    // A shape whose box runs past the canvas needs more cells than the painter holds:
+    // its private raster is mapped, and without memory nothing is drawn.
     sim.k->fail_alloc(0, 1);
-    xform_fill_rrect(&s.p, &st, 0xFF000000, 10, 10, 20, 10, 3);
+    xform_fill_rrect(&s.p, &st, 0xFF000000, -10, -10, 60, 50, 3);
     for (std::uint32_t v : s.copy()) ASSERT_EQ(v, 0u);
-    xform_fill_rrect(&s.p, &st, 0xFF000000, 10, 10, 20, 10, 3);
+    xform_fill_rrect(&s.p, &st, 0xFF000000, -10, -10, 60, 50, 3);
     EXPECT_EQ(s.byte(20, 15, 3), 255u);
+    // One inside the canvas uses the painter's cells: nothing is mapped for it.
+    Surface t(40, 30);
+    sim.k->fail_alloc(0, 1);
+    xform_fill_rrect(&t.p, &st, 0xFF000000, 10, 10, 20, 10, 3);
+    EXPECT_EQ(t.byte(20, 15, 3), 255u);
 }
 
 TEST(XformDraw, AlphaZeroColourDrawsNothing) {

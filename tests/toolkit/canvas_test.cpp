@@ -3,6 +3,9 @@
 // clock.
 #include "lib/glim/canvas/canvas.h"
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "lib/glim/app/tk_build.h"
@@ -221,6 +224,58 @@ TEST(CanvasHostDiff, TheFourByteTailCountsAsOneWordAndTakesTheWholeWidth) {
     EXPECT_EQ(run_diff(c), 0u);
     EXPECT_FALSE(glimapp_changed_band(&l, &t, &r, &b));
     glimapp_reset_state();
+}
+
+TEST(CanvasHostDiff, CountsAndBandMatchAWordByWordComparison) {
+    // Widths whose 64-byte blocks lie within rows, straddle them, and odd widths whose
+    // words run into the next row; changes sparse, in clusters and everywhere.
+    std::mt19937_64 rng(3);
+    for (const std::uint64_t w : {16u, 17u, 24u, 40u, 100u, 161u, 640u}) {
+        for (const int density : {1, 20, 100}) {
+            const std::uint64_t h = 23;
+            DiffCase c = diff_case(w, h);
+            for (std::uint64_t i = 0; i < w * h; ++i)
+                if (static_cast<int>(rng() % 100) < density)
+                    c.back[i] = static_cast<std::uint32_t>(rng());
+            // What comparing each 8-byte word on its own gives.
+            const std::uint64_t bytes = w * h * 4, stride = w * 4;
+            std::uint64_t count = 0, first = bytes, end = 0, low = stride, high = 0;
+            auto* fb = reinterpret_cast<const unsigned char*>(c.front.data());
+            auto* bb = reinterpret_cast<const unsigned char*>(c.back.data());
+            std::uint64_t o = 0;
+            for (; o + 8 <= bytes; o += 8) {
+                if (std::memcmp(fb + o, bb + o, 8) == 0) continue;
+                ++count;
+                if (o < first) first = o;
+                end = o + 8;
+                const std::uint64_t col = o % stride;
+                if (col + 8 > stride) {
+                    low = 0;
+                    high = stride;
+                } else {
+                    low = std::min(low, col);
+                    high = std::max(high, col + 8);
+                }
+            }
+            if (bytes - o >= 4 && std::memcmp(fb + o, bb + o, 4) != 0) {
+                ++count;
+                first = std::min(first, o);
+                end = bytes;
+                low = 0;
+                high = stride;
+            }
+            ASSERT_EQ(run_diff(c), count) << w << " " << density;
+            EXPECT_EQ(c.front, c.back);
+            const GlimappCanvas* g = glimapp_state();
+            EXPECT_EQ(g->first_changed, first) << w << " " << density;
+            EXPECT_EQ(g->end_changed, end) << w << " " << density;
+            if (count > 0) {
+                EXPECT_EQ(g->col_low, low) << w << " " << density;
+                EXPECT_EQ(g->col_high, high) << w << " " << density;
+            }
+            glimapp_reset_state();
+        }
+    }
 }
 
 TEST_F(CanvasHostTest, TheFirstPresentAfterABackBufferResizeIsFull) {

@@ -265,6 +265,37 @@ TEST_F(CustomTest, IconWordsDrawAsBitmapsColoursAndNothing) {
     EXPECT_NE(at(170, 20), 0x20C040u);
 }
 
+TEST_F(CustomTest, BitmapIconsRedrawnAfterTheirPixelsChange) {
+    // One record at one address, drawn at one size, repainted in another colour in
+    // between: each draw shows the pixels the record holds at that moment.
+    Symbol icon(40, 40, 0xC0, 0x20, 0x40);
+    boot_at(1);
+    const std::uint64_t word = own(icon);
+    auto paint = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        for (std::size_t i = 12; i + 3 < icon.bytes.size(); i += 4) {
+            icon.bytes[i] = r;
+            icon.bytes[i + 1] = g;
+            icon.bytes[i + 2] = b;
+        }
+    };
+    start_canvas([&](std::int64_t x, std::int64_t y) {
+        const double dx = static_cast<double>(x), dy = static_cast<double>(y);
+        for (int size : {40, 24}) {
+            paint(0xC0, 0x20, 0x40);
+            tk_draw_icon(word, dx, dy + (size == 40 ? 0 : 100), size, nullptr);
+            paint(0x10, 0x90, 0xE0);
+            tk_draw_icon(word, dx + 50, dy + (size == 40 ? 0 : 100), size, nullptr);
+            paint(0xC0, 0x20, 0x40);
+            tk_draw_icon(word, dx + 100, dy + (size == 40 ? 0 : 100), size, nullptr);
+        }
+    });
+    for (std::uint32_t y : {20u, 110u}) {
+        EXPECT_EQ(at(10, y), 0xC02040u) << y;
+        EXPECT_EQ(at(60, y), 0x1090E0u) << y;
+        EXPECT_EQ(at(110, y), 0xC02040u) << y;
+    }
+}
+
 TEST_F(CustomTest, GlyphIconsUseTheIconFontAndTheirOwnColour) {
     const char* font = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
     if (!std::filesystem::exists(font) || !fonts()) GTEST_SKIP() << "no fonts on this machine";

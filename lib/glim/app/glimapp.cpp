@@ -227,9 +227,33 @@ std::uint64_t glimapp_diff_copy(u32* front, const u32* back, u64 bytes) {
             o += 1024;
             continue;
         }
-        if (o % 64 == 0 && o + 64 <= bytes && std::memcmp(f + o, b + o, 64) == 0) {
-            o += 64;
-            continue;
+        if (o % 64 == 0 && o + 64 <= bytes) {
+            // One bit per changed word of the 64-byte block.
+            unsigned m = 0;
+            for (unsigned k = 0; k < 8; ++k)
+                m |= static_cast<unsigned>(load64(f + o + 8 * k) != load64(b + o + 8 * k)) << k;
+            if (m == 0) {
+                o += 64;
+                continue;
+            }
+            const u64 c = o % stride;
+            if (c + 64 <= stride) {
+                // Within one row: the block's changed words span its first to its last
+                // set bit (copying the unchanged ones between them again is harmless).
+                const u64 lo = static_cast<u64>(__builtin_ctz(m)) * 8;
+                const u64 hi = static_cast<u64>(31 - __builtin_clz(m)) * 8 + 8;
+                std::memcpy(f + o + lo, b + o + lo, hi - lo);
+                if (o + lo < first) first = o + lo;
+                end = o + hi;
+                if (c + lo < low) low = c + lo;
+                if (c + hi > high) high = c + hi;
+                // Bits set in the 8-bit mask (no popcount instruction in the base set).
+                unsigned bits = m - ((m >> 1) & 0x55u);
+                bits = (bits & 0x33u) + ((bits >> 2) & 0x33u);
+                count += (bits + (bits >> 4)) & 0x0Fu;
+                o += 64;
+                continue;
+            }
         }
         if (load64(f + o) != load64(b + o)) {
             std::memcpy(f + o, b + o, 8);

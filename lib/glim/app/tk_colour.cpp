@@ -1,6 +1,8 @@
 // Theme colour operations, clipped text, icon glyphs and icon words.
 #include "lib/glim/app/tk_colour.h"
 
+#include <cstring>
+
 #include "lib/base/num.h"
 #include "lib/glim/app/glimapp.h"
 #include "lib/glim/app/tk.h"
@@ -172,25 +174,107 @@ bool tk_icon_bitmap(u64 icon, ImageView* out) {
     return true;
 }
 
-void tk_draw_icon_image(const ImageView* view, double x, double y, double w, double h) {
-    // The canvas writes bytes R, G, B into window words read as 0x00RRGGBB, so red and
-    // blue are exchanged here as they are for every literal colour the toolkit draws.
-    static std::uint8_t swapped[WLIB_SYMBOL_MAX * WLIB_SYMBOL_MAX * 4];
-    if (!image_view_valid(view) || view->width > static_cast<std::int64_t>(WLIB_SYMBOL_MAX) ||
-        view->height > static_cast<std::int64_t>(WLIB_SYMBOL_MAX))
-        return;
+namespace {
+
+// Icons are drawn at the same few sizes frame after frame: their samples at a size are
+// kept, with a copy of the pixels they were taken from so that a changed icon (or another
+// at the same address) is sampled afresh.
+constexpr u64 ICON_SAMPLES_MAX = 48;
+constexpr u64 ICON_CELLS_SIDE = 160;
+constexpr u64 ICON_BYTES = WLIB_SYMBOL_MAX * WLIB_SYMBOL_MAX * 4;
+
+struct IconSamples {
+    const std::uint8_t* src;
+    std::int64_t width, height, stride;
+    u64 used;  // 0: free
+    ImageCells cells;
+    std::uint8_t copy[ICON_BYTES];     // the source's pixels, rows packed
+    std::uint8_t swapped[ICON_BYTES];  // the same with red and blue exchanged
+    std::uint32_t cell_words[ICON_CELLS_SIDE * ICON_CELLS_SIDE];
+};
+
+IconSamples g_icon_samples[ICON_SAMPLES_MAX];
+u64 g_icon_tick = 0;
+
+bool same_pixels(const IconSamples& e, const ImageView* v) {
+    const u64 row = static_cast<u64>(v->width) * 4;
+    for (std::int64_t r = 0; r < v->height; ++r)
+        if (std::memcmp(e.copy + static_cast<u64>(r) * row, v->pixels + r * v->stride, row) != 0)
+            return false;
+    return true;
+}
+
+void swap_into(std::uint8_t* dst, const ImageView* view) {
     const u64 vw = static_cast<u64>(view->width), vh = static_cast<u64>(view->height);
     for (u64 r = 0; r < vh; ++r) {
         const std::uint8_t* src = view->pixels + r * static_cast<u64>(view->stride);
-        std::uint8_t* dst = swapped + r * vw * 4;
+        std::uint8_t* d = dst + r * vw * 4;
         for (u64 c = 0; c < vw; ++c) {
-            dst[c * 4] = src[c * 4 + 2];
-            dst[c * 4 + 1] = src[c * 4 + 1];
-            dst[c * 4 + 2] = src[c * 4];
-            dst[c * 4 + 3] = src[c * 4 + 3];
+            d[c * 4] = src[c * 4 + 2];
+            d[c * 4 + 1] = src[c * 4 + 1];
+            d[c * 4 + 2] = src[c * 4];
+            d[c * 4 + 3] = src[c * 4 + 3];
         }
     }
+}
+
+// The entry holding the samples of view at w x h, filled on a miss; null when the size
+// does not fit an entry.
+IconSamples* icon_samples(const ImageView* view, double w, double h) {
+    const std::int64_t cols = image_cells_side(w), rows = image_cells_side(h);
+    if (cols == 0 || rows == 0 || cols > static_cast<std::int64_t>(ICON_CELLS_SIDE) ||
+        rows > static_cast<std::int64_t>(ICON_CELLS_SIDE))
+        return nullptr;
+    ++g_icon_tick;
+    IconSamples* victim = &g_icon_samples[0];
+    for (IconSamples& e : g_icon_samples) {
+        if (e.used != 0 && e.src == view->pixels && e.width == view->width &&
+            e.height == view->height && e.stride == view->stride && e.cells.w == w &&
+            e.cells.h == h) {
+            if (!same_pixels(e, view)) {
+                victim = &e;
+                break;
+            }
+            e.used = g_icon_tick;
+            return &e;
+        }
+        if (e.used < victim->used) victim = &e;
+    }
+    IconSamples& e = *victim;
+    e.used = 0;
+    const u64 row = static_cast<u64>(view->width) * 4;
+    for (std::int64_t r = 0; r < view->height; ++r)
+        std::memcpy(e.copy + static_cast<u64>(r) * row, view->pixels + r * view->stride, row);
+    swap_into(e.swapped, view);
     ImageView v;
+    image_view_init(&v, e.swapped, view->width, view->height, view->width * 4);
+    e.cells.cells = e.cell_words;
+    e.cells.cols_max = e.cells.rows_max = static_cast<std::int64_t>(ICON_CELLS_SIDE);
+    if (!image_cells_fill(&e.cells, &v, w, h)) return nullptr;
+    e.src = view->pixels;
+    e.width = view->width;
+    e.height = view->height;
+    e.stride = view->stride;
+    e.used = g_icon_tick;
+    return &e;
+}
+
+}  // namespace
+
+void tk_draw_icon_image(const ImageView* view, double x, double y, double w, double h) {
+    // The canvas writes bytes R, G, B into window words read as 0x00RRGGBB, so red and
+    // blue are exchanged here as they are for every literal colour the toolkit draws.
+    static std::uint8_t swapped[ICON_BYTES];
+    if (!image_view_valid(view) || view->width > static_cast<std::int64_t>(WLIB_SYMBOL_MAX) ||
+        view->height > static_cast<std::int64_t>(WLIB_SYMBOL_MAX))
+        return;
+    ImageView v;
+    if (const IconSamples* e = icon_samples(view, w, h)) {
+        image_view_init(&v, e->swapped, view->width, view->height, view->width * 4);
+        image_draw_cells(painter(), &v, &e->cells, 0, x, y, w, h);
+        return;
+    }
+    swap_into(swapped, view);
     image_view_init(&v, swapped, view->width, view->height, view->width * 4);
     image_draw(painter(), &v, 0, x, y, w, h);
 }

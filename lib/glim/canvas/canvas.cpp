@@ -176,6 +176,22 @@ struct Opaque {
     double r, g, b;
 };
 
+// The first column at or after i in [i, n) with coverage above 0 (n when none): outlines
+// and glyph rows leave long uncovered stretches between their edges.
+inline std::uint64_t skip_uncovered(const double* row, std::uint64_t i, std::uint64_t n) {
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    while (i + 4 <= n) {
+        const int m = _mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(row + i), zero)) |
+                      _mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(row + i + 2), zero)) << 2;
+        if (m != 0) return i + static_cast<std::uint64_t>(__builtin_ctz(static_cast<unsigned>(m)));
+        i += 4;
+    }
+#endif
+    while (i < n && !(row[i] > 0.0)) ++i;
+    return i;
+}
+
 // Columns [0, n) of dst against coverage row[0, n).
 void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::uint64_t n,
                   std::uint32_t colour, const Opaque& op) {
@@ -200,16 +216,18 @@ void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::u
                 i = j;
                 continue;
             }
-            if (v > 0.0) dst[i] = over_unit_word(dst[i], op.r, op.g, op.b, v);
+            if (!(v > 0.0)) {
+                i = skip_uncovered(row, i + 1, n);
+                continue;
+            }
+            dst[i] = over_unit_word(dst[i], op.r, op.g, op.b, v);
             ++i;
         }
         return;
     }
     BlendMemo m;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const double v = row[i];
-        if (v > 0.0) blend_memo(c, dst + i, colour, v, &m);
-    }
+    for (std::uint64_t i = skip_uncovered(row, 0, n); i < n; i = skip_uncovered(row, i + 1, n))
+        blend_memo(c, dst + i, colour, row[i], &m);
 }
 
 // Replays runs whose columns count from base (dst points at column base). Each run has

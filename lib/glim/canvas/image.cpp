@@ -177,8 +177,25 @@ std::uint32_t image_sample_bilinear(const ImageView* v, double u, double vv) {
                 image_round_u8(sb / sa));
 }
 
-void image_draw(Painter* p, const ImageView* v, std::uint32_t tint, double x, double y, double w,
-                double h) {
+namespace {
+
+// Sample of the destination pixel whose left edge lies dx and top edge dy from the
+// rectangle's origin, in image units per destination pixel sx, sy.
+inline std::uint32_t sample_at(const ImageView* v, bool shrunk, double sx, double sy, double dx0,
+                               double dx1, double dy0, double dy1) {
+    const double ua = dx0 * sx, ub = dx1 * sx;
+    const double va = dy0 * sy, vb = dy1 * sy;
+    return shrunk ? image_sample_area(v, ua, ub, va, vb)
+                  : image_sample_bilinear(v, (ua + ub) / 2.0 - 0.5, (va + vb) / 2.0 - 0.5);
+}
+
+// Whole numbers well inside the exact range of doubles: pixel minus origin is exact.
+inline bool whole(double v) {
+    return v == image_floor(v) && v > -1e12 && v < 1e12;
+}
+
+void draw_with(Painter* p, const ImageView* v, const ImageCells* cells, std::uint32_t tint,
+               double x, double y, double w, double h) {
     if (!usable(p) || !image_view_valid(v) || !(w > 0.0) || !(h > 0.0)) return;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
     Canvas* c = p->target;
@@ -188,29 +205,87 @@ void image_draw(Painter* p, const ImageView* v, std::uint32_t tint, double x, do
     const std::int64_t py0 = floor_i(image_max(y, 0.0));
     const std::int64_t py1 = floor_i(image_min(y + h, H) + 0.999999);
     if (px0 >= px1 || py0 >= py1) return;
+    // Cells hold the samples of this image at this size for an origin on whole pixels.
+    if (cells != nullptr && (cells->w != w || cells->h != h || !whole(x) || !whole(y)))
+        cells = nullptr;
+    const std::int64_t ox = cells != nullptr ? num_f64_to_i64(x) : 0;
+    const std::int64_t oy = cells != nullptr ? num_f64_to_i64(y) : 0;
     GpuContext* g = gpu_of_canvas(c);
     if (g != nullptr) gpu_hooks()->cpu_begin(g, c, px0, py0, px1, py1);
     const double sx = static_cast<double>(v->width) / w;
     const double sy = static_cast<double>(v->height) / h;
     const bool shrunk = sx > 1.0 || sy > 1.0;
     const std::uint32_t tint_word = tint != 0 ? (tint | 0xFF000000u) : 0;
+    // Pixels wholly inside an unmasked clip rectangle have clip coverage exactly 1: they
+    // are blended directly, as canvas_put_px would blend them.
+    const std::uint64_t l = c->clip_level;
+    const bool direct = g == nullptr && c->valid != 0 && c->clip_mask[l] == nullptr;
+    const double cx0 = c->clip_x0[l], cx1 = c->clip_x1[l];
+    const double cy0 = c->clip_y0[l], cy1 = c->clip_y1[l];
     for (std::int64_t py = py0; py < py1; ++py) {
         const double fy = static_cast<double>(py);
-        const double va = (fy - y) * sy, vb = (fy + 1.0 - y) * sy;
+        const std::int64_t j = py - oy;
+        const bool row_cached = cells != nullptr && j >= 0 && j < cells->rows;
+        const bool row_direct = direct && fy >= cy0 && fy + 1.0 <= cy1;
+        std::uint32_t* row =
+            row_direct ? c->pixels + py * static_cast<std::int64_t>(c->width) : nullptr;
         for (std::int64_t px = px0; px < px1; ++px) {
             const double fx = static_cast<double>(px);
-            const double ua = (fx - x) * sx, ub = (fx + 1.0 - x) * sx;
+            const std::int64_t i = px - ox;
             const std::uint32_t s =
-                shrunk ? image_sample_area(v, ua, ub, va, vb)
-                       : image_sample_bilinear(v, (ua + ub) / 2.0 - 0.5, (va + vb) / 2.0 - 0.5);
+                row_cached && i >= 0 && i < cells->cols
+                    ? cells->cells[j * cells->cols + i]
+                    : sample_at(v, shrunk, sx, sy, fx - x, fx + 1.0 - x, fy - y, fy + 1.0 - y);
             const std::uint32_t a = s >> 24;
             if (a == 0) continue;
             const std::uint32_t col = tint != 0 ? tint_word : (s | 0xFF000000u);
-            canvas_put_px(c, static_cast<std::uint64_t>(px), static_cast<std::uint64_t>(py), col,
-                          static_cast<double>(a) / 255.0);
+            if (row_direct && fx >= cx0 && fx + 1.0 <= cx1)
+                canvas_blend_px(c, row + px, col, static_cast<double>(a) / 255.0);
+            else
+                canvas_put_px(c, static_cast<std::uint64_t>(px), static_cast<std::uint64_t>(py),
+                              col, static_cast<double>(a) / 255.0);
         }
     }
     if (g != nullptr) gpu_hooks()->cpu_end(g, c, px0, py0, px1, py1);
+}
+
+}  // namespace
+
+void image_draw(Painter* p, const ImageView* v, std::uint32_t tint, double x, double y, double w,
+                double h) {
+    draw_with(p, v, nullptr, tint, x, y, w, h);
+}
+
+std::int64_t image_cells_side(double w) {
+    if (!(w > 0.0) || !(w < 1e12)) return 0;
+    return floor_i(w + 0.999999) + 1;
+}
+
+bool image_cells_fill(ImageCells* cells, const ImageView* v, double w, double h) {
+    const std::int64_t cols = image_cells_side(w), rows = image_cells_side(h);
+    if (!image_view_valid(v) || cols == 0 || rows == 0 || cells->cells == nullptr ||
+        cols > cells->cols_max || rows > cells->rows_max)
+        return false;
+    const double sx = static_cast<double>(v->width) / w;
+    const double sy = static_cast<double>(v->height) / h;
+    const bool shrunk = sx > 1.0 || sy > 1.0;
+    for (std::int64_t j = 0; j < rows; ++j) {
+        const double fy = static_cast<double>(j);
+        for (std::int64_t i = 0; i < cols; ++i) {
+            const double fx = static_cast<double>(i);
+            cells->cells[j * cols + i] = sample_at(v, shrunk, sx, sy, fx, fx + 1.0, fy, fy + 1.0);
+        }
+    }
+    cells->cols = cols;
+    cells->rows = rows;
+    cells->w = w;
+    cells->h = h;
+    return true;
+}
+
+void image_draw_cells(Painter* p, const ImageView* v, const ImageCells* cells, std::uint32_t tint,
+                      double x, double y, double w, double h) {
+    draw_with(p, v, cells, tint, x, y, w, h);
 }
 
 void image_draw_fit(Painter* p, const ImageView* v, std::uint64_t mode, std::uint32_t tint,

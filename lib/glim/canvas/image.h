@@ -38,6 +38,24 @@ void image_draw_fit(Painter* p, const ImageView* v, std::uint64_t mode, std::uin
 // Draws the whole image scaled into the rectangle; edge pixels are drawn fully.
 void image_draw(Painter* p, const ImageView* v, std::uint32_t tint, double x, double y, double w,
                 double h);
+// Samples of an image at one drawn size, kept by a caller that draws the same image at
+// that size again and again (icons): cell (i, j) is the sample of the destination pixel
+// i columns right of and j rows below an origin on whole pixels. The caller owns the
+// storage (cols_max x rows_max words).
+struct ImageCells {
+    std::uint32_t* cells;
+    std::int64_t cols_max, rows_max;
+    std::int64_t cols, rows;  // filled extent
+    double w, h;              // drawn size the samples are for
+};
+// Cells per side needed for a drawn side w (0 when w is not a usable size).
+std::int64_t image_cells_side(double w);
+// Samples v drawn at w x h into the cells; false (cells unchanged) if they do not fit.
+bool image_cells_fill(ImageCells* cells, const ImageView* v, double w, double h);
+// As image_draw, with the samples taken from cells filled for v at w x h when the origin
+// lies on whole pixels (else, or outside the cells, sampled as image_draw does).
+void image_draw_cells(Painter* p, const ImageView* v, const ImageCells* cells, std::uint32_t tint,
+                      double x, double y, double w, double h);
 std::uint32_t image_sample_area(const ImageView* v, double ua, double ub, double va, double vb);
 // (u, v) in pixel-centre coordinates; edge pixels repeat.
 std::uint32_t image_sample_bilinear(const ImageView* v, double u, double vv);

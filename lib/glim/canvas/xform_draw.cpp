@@ -27,11 +27,70 @@ Canvas* target(const Painter* p) {
     return p != nullptr ? canvas_painter_target(p) : nullptr;
 }
 
-// Composites a finished private raster and releases it.
-void blit_and_free(Painter* p, XformCov* cov, std::uint32_t colour) {
-    raster_finish(&cov->raster);
-    shape_blit_coverage(p, &cov->raster, cov->origin_x, cov->origin_y, colour);
-    xform_cov_free(cov);
+// The coverage raster of one shape: the painter's own when the shape's box fits its
+// cells (nothing is mapped per call), else a private one.
+struct ShapeCov {
+    Raster* r;
+    XformCov own;
+    std::int64_t origin_x, origin_y;
+};
+
+// The raster box of canvas-space bounds, as xform_cov_new takes it; false when empty.
+bool cov_box(double minx, double miny, double maxx, double maxy, std::uint64_t limit_w,
+             std::uint64_t limit_h, std::int64_t* x0, std::int64_t* y0, std::uint64_t* w,
+             std::uint64_t* h) {
+    std::int64_t bx0 = to_int(std::floor(minx) - 1.0), by0 = to_int(std::floor(miny) - 1.0);
+    if (bx0 < 0) bx0 = 0;
+    if (by0 < 0) by0 = 0;
+    const std::int64_t bx1 = clamp_hi(to_int(std::ceil(maxx) + 1.0), limit_w);
+    const std::int64_t by1 = clamp_hi(to_int(std::ceil(maxy) + 1.0), limit_h);
+    if (bx1 <= bx0 || by1 <= by0) return false;
+    *x0 = bx0;
+    *y0 = by0;
+    *w = static_cast<std::uint64_t>(bx1 - bx0);
+    *h = static_cast<std::uint64_t>(by1 - by0);
+    return true;
+}
+
+bool shape_cov_begin(Painter* p, ShapeCov* sc, double minx, double miny, double maxx, double maxy) {
+    const Canvas* c = target(p);
+    sc->own = XformCov{};
+    sc->r = nullptr;
+    std::int64_t x0 = 0, y0 = 0;
+    std::uint64_t w = 0, h = 0;
+    if (!cov_box(minx, miny, maxx, maxy, c->width, c->height, &x0, &y0, &w, &h)) return false;
+    if (p->ready != 0 &&
+        raster_reset(&p->raster, w, h, static_cast<double>(x0), static_cast<double>(y0))) {
+        sc->r = &p->raster;
+        sc->origin_x = x0;
+        sc->origin_y = y0;
+        return true;
+    }
+    sc->own = xform_cov_new(minx, miny, maxx, maxy, c->width, c->height);
+    if (!sc->own.ok) return false;
+    sc->r = &sc->own.raster;
+    sc->origin_x = sc->own.origin_x;
+    sc->origin_y = sc->own.origin_y;
+    return true;
+}
+
+// Composites a finished shape raster and releases a private one.
+void blit_and_free(Painter* p, ShapeCov* sc, std::uint32_t colour) {
+    raster_finish(sc->r);
+    shape_blit_coverage(p, sc->r, sc->origin_x, sc->origin_y, colour);
+    if (sc->own.ok) xform_cov_free(&sc->own);
+}
+
+void edge_line(Raster* r, const Xform& m, double x0, double y0, double x1, double y1) {
+    raster_line_to(r, xform_apply_x(m, x0, y0), xform_apply_y(m, x0, y0), xform_apply_x(m, x1, y1),
+                   xform_apply_y(m, x1, y1));
+}
+
+void edge_cubic(Raster* r, const Xform& m, double x0, double y0, double x1, double y1, double x2,
+                double y2, double x3, double y3) {
+    raster_cubic(r, xform_apply_x(m, x0, y0), xform_apply_y(m, x0, y0), xform_apply_x(m, x1, y1),
+                 xform_apply_y(m, x1, y1), xform_apply_x(m, x2, y2), xform_apply_y(m, x2, y2),
+                 xform_apply_x(m, x3, y3), xform_apply_y(m, x3, y3));
 }
 
 struct Box {
@@ -97,14 +156,9 @@ XformCov xform_cov_new(double minx, double miny, double maxx, double maxy, std::
                        std::uint64_t limit_h) {
     XformCov cov{};
     raster_init(&cov.raster);
-    std::int64_t x0 = to_int(std::floor(minx) - 1.0), y0 = to_int(std::floor(miny) - 1.0);
-    if (x0 < 0) x0 = 0;
-    if (y0 < 0) y0 = 0;
-    const std::int64_t x1 = clamp_hi(to_int(std::ceil(maxx) + 1.0), limit_w);
-    const std::int64_t y1 = clamp_hi(to_int(std::ceil(maxy) + 1.0), limit_h);
-    if (x1 <= x0 || y1 <= y0) return cov;
-    const std::uint64_t w = static_cast<std::uint64_t>(x1 - x0);
-    const std::uint64_t h = static_cast<std::uint64_t>(y1 - y0);
+    std::int64_t x0 = 0, y0 = 0;
+    std::uint64_t w = 0, h = 0;
+    if (!cov_box(minx, miny, maxx, maxy, limit_w, limit_h, &x0, &y0, &w, &h)) return cov;
     const std::uint64_t bytes = raster_cells_bytes(w, h);
     if (bytes == ~std::uint64_t{0} || bytes > (std::uint64_t{1} << 62)) return cov;
     void* cells = plat::page_alloc(bytes);
@@ -131,15 +185,12 @@ void xform_cov_free(XformCov* cov) {
 }
 
 void xform_edge_line(XformCov* cov, const Xform& m, double x0, double y0, double x1, double y1) {
-    raster_line_to(&cov->raster, xform_apply_x(m, x0, y0), xform_apply_y(m, x0, y0),
-                   xform_apply_x(m, x1, y1), xform_apply_y(m, x1, y1));
+    edge_line(&cov->raster, m, x0, y0, x1, y1);
 }
 
 void xform_edge_cubic(XformCov* cov, const Xform& m, double x0, double y0, double x1, double y1,
                       double x2, double y2, double x3, double y3) {
-    raster_cubic(&cov->raster, xform_apply_x(m, x0, y0), xform_apply_y(m, x0, y0),
-                 xform_apply_x(m, x1, y1), xform_apply_y(m, x1, y1), xform_apply_x(m, x2, y2),
-                 xform_apply_y(m, x2, y2), xform_apply_x(m, x3, y3), xform_apply_y(m, x3, y3));
+    edge_cubic(&cov->raster, m, x0, y0, x1, y1, x2, y2, x3, y3);
 }
 
 void xform_fill_quad(Painter* p, std::uint32_t colour, double x0, double y0, double x1, double y1,
@@ -150,12 +201,12 @@ void xform_fill_quad(Painter* p, std::uint32_t colour, double x0, double y0, dou
     const double miny = xform_min(xform_min(y0, y1), xform_min(y2, y3));
     const double maxx = xform_max(xform_max(x0, x1), xform_max(x2, x3));
     const double maxy = xform_max(xform_max(y0, y1), xform_max(y2, y3));
-    XformCov cov = xform_cov_new(minx, miny, maxx, maxy, c->width, c->height);
-    if (!cov.ok) return;
-    raster_line_to(&cov.raster, x0, y0, x1, y1);
-    raster_line_to(&cov.raster, x1, y1, x2, y2);
-    raster_line_to(&cov.raster, x2, y2, x3, y3);
-    raster_line_to(&cov.raster, x3, y3, x0, y0);
+    ShapeCov cov;
+    if (!shape_cov_begin(p, &cov, minx, miny, maxx, maxy)) return;
+    raster_line_to(cov.r, x0, y0, x1, y1);
+    raster_line_to(cov.r, x1, y1, x2, y2);
+    raster_line_to(cov.r, x2, y2, x3, y3);
+    raster_line_to(cov.r, x3, y3, x0, y0);
     blit_and_free(p, &cov, colour);
 }
 
@@ -176,18 +227,19 @@ void xform_fill_rrect(Painter* p, const XformStack* stack, std::uint32_t colour,
         return;
     }
     const Box b = mapped_box(m, x, y, w, h);
-    XformCov cov = xform_cov_new(b.minx, b.miny, b.maxx, b.maxy, c->width, c->height);
-    if (!cov.ok) return;
+    ShapeCov cov;
+    if (!shape_cov_begin(p, &cov, b.minx, b.miny, b.maxx, b.maxy)) return;
+    Raster* R = cov.r;
     const double k = rr * shape_kappa();
     const double x1 = x + w, y1 = y + h;
-    xform_edge_line(&cov, m, x + rr, y, x1 - rr, y);
-    xform_edge_cubic(&cov, m, x1 - rr, y, x1 - rr + k, y, x1, y + rr - k, x1, y + rr);
-    xform_edge_line(&cov, m, x1, y + rr, x1, y1 - rr);
-    xform_edge_cubic(&cov, m, x1, y1 - rr, x1, y1 - rr + k, x1 - rr + k, y1, x1 - rr, y1);
-    xform_edge_line(&cov, m, x1 - rr, y1, x + rr, y1);
-    xform_edge_cubic(&cov, m, x + rr, y1, x + rr - k, y1, x, y1 - rr + k, x, y1 - rr);
-    xform_edge_line(&cov, m, x, y1 - rr, x, y + rr);
-    xform_edge_cubic(&cov, m, x, y + rr, x, y + rr - k, x + rr - k, y, x + rr, y);
+    edge_line(R, m, x + rr, y, x1 - rr, y);
+    edge_cubic(R, m, x1 - rr, y, x1 - rr + k, y, x1, y + rr - k, x1, y + rr);
+    edge_line(R, m, x1, y + rr, x1, y1 - rr);
+    edge_cubic(R, m, x1, y1 - rr, x1, y1 - rr + k, x1 - rr + k, y1, x1 - rr, y1);
+    edge_line(R, m, x1 - rr, y1, x + rr, y1);
+    edge_cubic(R, m, x + rr, y1, x + rr - k, y1, x, y1 - rr + k, x, y1 - rr);
+    edge_line(R, m, x, y1 - rr, x, y + rr);
+    edge_cubic(R, m, x, y + rr, x, y + rr - k, x + rr - k, y, x + rr, y);
     blit_and_free(p, &cov, colour);
 }
 
