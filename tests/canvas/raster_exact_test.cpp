@@ -1,5 +1,6 @@
-// The raster's fast paths against the formulas written out literally
-// (raster_reference.h): every coverage cell bit for bit, and the covered box.
+// The raster's fast paths, one call per segment or curve and as paths, against the
+// formulas written out literally (raster_reference.h): every coverage cell bit for bit,
+// and the covered box.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,16 +57,43 @@ std::string describe(const std::vector<Prim>& prims) {
     return s;
 }
 
-// Draws the primitives on the raster and on a reference of the same box, finishes both
-// and compares every cell of the box bit for bit, and the covered box.
-void expect_same(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy,
-                 const std::vector<Prim>& prims, const std::string& what) {
+// Draws the primitives through raster_path: runs of lines and quadratic curves as pieces,
+// cubic curves one by one between them.
+void draw_path(Raster* r, const std::vector<Prim>& prims) {
+    std::vector<RasterPiece> run;
+    for (const Prim& q : prims) {
+        if (q.kind == 2) {
+            raster_path(r, run.data(), run.size());
+            run.clear();
+            draw(r, q);
+            continue;
+        }
+        RasterPiece p{};
+        p.kind = q.kind == 0 ? RASTER_LINE : RASTER_QUAD;
+        p.x0 = q.p[0], p.y0 = q.p[1];
+        if (q.kind == 0) {
+            p.x1 = q.p[2], p.y1 = q.p[3];
+        } else {
+            p.cx = q.p[2], p.cy = q.p[3], p.x1 = q.p[4], p.y1 = q.p[5];
+        }
+        run.push_back(p);
+    }
+    raster_path(r, run.data(), run.size());
+}
+
+// Draws the primitives on the raster (one call each, or as a path) and on a reference of
+// the same box, finishes both and compares every cell of the box bit for bit, and the
+// covered box.
+void expect_same_as(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy,
+                    const std::vector<Prim>& prims, bool path, const std::string& what) {
     ASSERT_TRUE(raster_reset(r, w, h, ox, oy)) << what;
     rref::Raster f;
     f.reset(static_cast<std::int64_t>(w), static_cast<std::int64_t>(h), ox, oy);
-    for (const Prim& q : prims) {
-        draw(r, q);
-        draw(&f, q);
+    for (const Prim& q : prims) draw(&f, q);
+    if (path) {
+        draw_path(r, prims);
+    } else {
+        for (const Prim& q : prims) draw(r, q);
     }
     // The touched box before finishing (short runs of segments are gathered before they
     // are recorded): the reference's, when anything was touched.
@@ -91,6 +119,13 @@ void expect_same(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double 
     EXPECT_EQ(raster_box_x1(r), any ? static_cast<std::uint64_t>(f.fx1) : 0) << what;
     EXPECT_EQ(raster_box_y0(r), static_cast<std::uint64_t>(f.fy0)) << what;
     EXPECT_EQ(raster_box_y1(r), static_cast<std::uint64_t>(f.fy1)) << what;
+}
+
+void expect_same(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy,
+                 const std::vector<Prim>& prims, const std::string& what) {
+    expect_same_as(r, w, h, ox, oy, prims, false, what);
+    if (::testing::Test::HasFatalFailure()) return;
+    expect_same_as(r, w, h, ox, oy, prims, true, what + " (path)");
 }
 
 // Random closed outlines of lines, quadratic and cubic curves in boxes of 1 to 90
@@ -211,6 +246,11 @@ TEST(RasterExact, LargeAndNonFiniteInputMatchTheFormulas) {
         expect_same(&b.r, 40, 30, -2, -1, cases[i], "case " + std::to_string(i));
         if (HasFatalFailure()) return;
     }
+    // A box whose origin lies beyond the fast range.
+    const double far = 3e12;
+    const std::vector<Prim> shifted = {{0, {far + 2, 2, far + 30, 20}},
+                                       {1, {far + 30, 20, far + 10, 28, far + 2, 2}}};
+    expect_same(&b.r, 40, 30, far, 0, shifted, "far origin");
 }
 
 // Every curve-step count the tables and the square root can give: curves of control
