@@ -1030,6 +1030,136 @@ void raster_finish(Raster* r) {
 
 namespace {
 
+// Coverage to bytes: trunc(c x 255 + 0.5) with c clamped to 0..1, written as a clamp of
+// the scaled value (the same bytes, NaN giving 0); each cell read is set to 0. Four at a
+// time in SSE2: max(0, t) is 0 for t NaN or below 0 (maxpd answers its second operand
+// unless the first is greater), then min(., 255).
+inline void take_bytes(double* __restrict in, std::uint8_t* __restrict out, std::uint64_t n) {
+    std::uint64_t i = 0;
+#if defined(__SSE2__)
+    const __m128d k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5), zero = _mm_setzero_pd();
+    for (; i + 4 <= n; i += 4) {
+        const __m128d ta = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(in + i), k255), half);
+        const __m128d tb = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(in + i + 2), k255), half);
+        _mm_storeu_pd(in + i, zero);
+        _mm_storeu_pd(in + i + 2, zero);
+        const __m128d va = _mm_min_pd(_mm_max_pd(ta, zero), k255);
+        const __m128d vb = _mm_min_pd(_mm_max_pd(tb, zero), k255);
+        const __m128i ia = _mm_cvttpd_epi32(va), ib = _mm_cvttpd_epi32(vb);
+        const __m128i w = _mm_unpacklo_epi64(ia, ib);  // four i32 in 0..255
+        const __m128i b = _mm_packus_epi16(_mm_packs_epi32(w, w), _mm_setzero_si128());
+        const std::uint32_t v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(b));
+        std::memcpy(out + i, &v, 4);
+    }
+#endif
+    for (; i < n; ++i) {
+        const double t = in[i] * 255.0 + 0.5;
+        in[i] = 0.0;
+        const double v = t > 0.0 ? (t < 255.0 ? t : 255.0) : 0.0;
+        out[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(v));
+    }
+}
+
+inline void zero_bytes(std::uint8_t* out, std::uint64_t n) {
+    if (n > 16) {
+        std::memset(out, 0, n);
+        return;
+    }
+    for (std::uint64_t i = 0; i < n; ++i) out[i] = 0;
+}
+
+// Sums one row of the dirty box as raster_finish_row does, without finding its covered
+// columns; answers the end of the scan.
+std::uint64_t sum_row(Raster* r, std::uint64_t row) {
+    std::uint64_t f = 0, e = 0, s = 0;
+    raster_finish_row(r, row, &f, &e, &s);
+    return s;
+}
+
+#if defined(__SSE2__)
+// Two rows summed side by side as finish_two does, without their covered columns.
+void sum_two(Raster* r, std::uint64_t ya, std::uint64_t yb, std::uint64_t scanned[2]) {
+    double* ca = r->cells + ya * r->stride;
+    double* cb = r->cells + yb * r->stride;
+    const std::uint64_t from = r->dirty_x0;
+    const std::uint64_t width = r->width;
+    const std::uint64_t lim = r->dirty_x1 < width ? r->dirty_x1 : width;
+    const __m128d one = _mm_set1_pd(1.0), sign = _mm_set1_pd(-0.0);
+    __m128d sum = _mm_setzero_pd();
+    for (std::uint64_t i = from; i < lim; ++i) {
+        sum = _mm_add_pd(sum, _mm_loadh_pd(_mm_load_sd(ca + i), cb + i));
+        const __m128d v = _mm_min_pd(one, _mm_andnot_pd(sign, sum));
+        _mm_storel_pd(ca + i, v);
+        _mm_storeh_pd(cb + i, v);
+    }
+    std::uint64_t f = 0, e = 0;
+    const double sa = _mm_cvtsd_f64(sum), sb = _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+    const std::uint64_t start = from < lim ? lim : from;
+    scanned[0] = finish_open(ca, start, width, sa, &f, &e);
+    scanned[1] = finish_open(cb, start, width, sb, &f, &e);
+}
+#endif
+
+}  // namespace
+
+bool raster_finish_bytes(Raster* r, std::uint8_t* out, std::uint64_t pitch) {
+    raster_flush(r);
+    if (r->valid == 0 || r->finished != 0) return false;
+    const std::uint64_t w = r->width, h = r->height;
+    const std::uint64_t dy0 = r->dirty_y0, dy1 = r->dirty_y1, dx0 = r->dirty_x0;
+    const std::uint64_t dx1 = r->dirty_x1;
+    if (w == 0 || h == 0) return true;
+    if (dy1 <= dy0) {
+        for (std::uint64_t y = 0; y < h; ++y) std::memset(out + y * pitch, 0, w);
+        raster_clear_dirty(r);
+        return true;
+    }
+    if (dy1 > h || dx1 > r->stride || dx0 >= w) {
+        // Not a box the segments leave: the general finish, then read and cleared.
+        raster_finish(r);
+        for (std::uint64_t y = 0; y < h; ++y) {
+            const double* c = raster_row(r, y);
+            for (std::uint64_t x = 0; x < w; ++x) {
+                const double t = c[x] * 255.0 + 0.5;
+                const double v = t > 0.0 ? (t < 255.0 ? t : 255.0) : 0.0;
+                out[y * pitch + x] = static_cast<std::uint8_t>(static_cast<std::int32_t>(v));
+            }
+        }
+        raster_clear_dirty(r);
+        return true;
+    }
+    for (std::uint64_t y = 0; y < dy0; ++y) zero_bytes(out + y * pitch, w);
+    // Each summed row: bytes of the cells up to the end of its scan, zeros after it
+    // (cells never summed there are untouched), then its cells cleared.
+    auto take = [&](std::uint64_t y, std::uint64_t scanned) {
+        double* c = r->cells + y * r->stride;
+        std::uint8_t* o = out + y * pitch;
+        zero_bytes(o, dx0);
+        take_bytes(c + dx0, o + dx0, scanned - dx0);
+        zero_bytes(o + scanned, w - scanned);
+        for (std::uint64_t x = scanned; x < dx1; ++x) c[x] = 0.0;
+    };
+    std::uint64_t y = dy0;
+#if defined(__SSE2__)
+    const std::uint64_t lim = dx1 < w ? dx1 : w;
+    if (lim - dx0 <= 64) {
+        for (; y + 1 < dy1; y += 2) {
+            std::uint64_t scanned[2];
+            sum_two(r, y, y + 1, scanned);
+            take(y, scanned[0]);
+            take(y + 1, scanned[1]);
+        }
+    }
+#endif
+    for (; y < dy1; ++y) take(y, sum_row(r, y));
+    for (y = dy1; y < h; ++y) zero_bytes(out + y * pitch, w);
+    r->dirty_x0 = r->dirty_y0 = r->dirty_x1 = r->dirty_y1 = 0;
+    track_reset(r);
+    return true;
+}
+
+namespace {
+
 // The dirty box with the pending extent recorded (the box raster_flush would leave).
 void dirty_view(const Raster* r, std::uint64_t b[4]) {
     b[0] = r->dirty_x0, b[1] = r->dirty_y0, b[2] = r->dirty_x1, b[3] = r->dirty_y1;

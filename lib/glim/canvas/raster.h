@@ -81,6 +81,10 @@ void raster_accumulate(Raster* r, std::uint64_t row, double xa, double xb, doubl
 void raster_finish(Raster* r);
 // Finishes all rows; rows first+1 .. end-1 are not summed and read row first.
 void raster_finish_flat(Raster* r, std::uint64_t first, std::uint64_t end);
+// Finishes all rows and hands the coverage of the whole box out as bytes,
+// trunc(c x 255 + 0.5), row y at out + y x pitch, leaving the cells clear (the raster
+// then holds nothing, as after a reset). False for an invalid or already finished raster.
+bool raster_finish_bytes(Raster* r, std::uint8_t* out, std::uint64_t pitch);
 void raster_finish_row(Raster* r, std::uint64_t row, std::uint64_t* out_first,
                        std::uint64_t* out_end, std::uint64_t* out_scanned);
 
