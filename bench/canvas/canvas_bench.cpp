@@ -104,7 +104,11 @@ GlyphSet* glyphs_at(int px) {
     return &s;
 }
 
-void BM_GlyphOurs(benchmark::State& st, bool bytes) {
+// Glyph outlines handed over as one path of lines and quadratic curves per glyph (path;
+// the glyph source hands over one per contour), or one call per segment or curve (calls).
+enum class Feed { path, calls };
+
+void BM_GlyphOurs(benchmark::State& st, bool bytes, Feed feed) {
     GlyphSet* s = glyphs_at(static_cast<int>(st.range(0)));
     if (s->glyphs.empty()) {
         st.SkipWithError("DejaVuSans.ttf not found");
@@ -112,17 +116,29 @@ void BM_GlyphOurs(benchmark::State& st, bool bytes) {
     }
     std::vector<double> cells(256 * 256);
     std::vector<std::uint8_t> out(256 * 256);
+    std::vector<std::vector<RasterPiece>> pieces;
+    for (const Glyph& g : s->glyphs) {
+        pieces.emplace_back();
+        for (const Seg& k : g.segs)
+            pieces.back().push_back(
+                {k.kind == 1 ? RASTER_LINE : RASTER_QUAD, k.x0, k.y0, k.cx, k.cy, k.x1, k.y1});
+    }
     Raster r;
     raster_init(&r);
     raster_attach(&r, cells.data(), cells.size() * sizeof(double));
     for (auto _ : st) {
-        for (const Glyph& g : s->glyphs) {
+        for (std::size_t i = 0; i < s->glyphs.size(); ++i) {
+            const Glyph& g = s->glyphs[i];
             raster_reset(&r, g.w, g.h, 0, 0);
-            for (const Seg& k : g.segs) {
-                if (k.kind == 1)
-                    raster_line_to(&r, k.x0, k.y0, k.x1, k.y1);
-                else
-                    raster_quad(&r, k.x0, k.y0, k.cx, k.cy, k.x1, k.y1);
+            if (feed == Feed::path) {
+                raster_path(&r, pieces[i].data(), pieces[i].size());
+            } else {
+                for (const Seg& k : g.segs) {
+                    if (k.kind == 1)
+                        raster_line_to(&r, k.x0, k.y0, k.x1, k.y1);
+                    else
+                        raster_quad(&r, k.x0, k.y0, k.cx, k.cy, k.x1, k.y1);
+                }
             }
             raster_finish(&r);
             if (bytes) {
@@ -170,8 +186,9 @@ void BM_GlyphFreeType(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * s->glyphs.size());
 }
 
-BENCHMARK_CAPTURE(BM_GlyphOurs, cells, false)->Arg(16)->Arg(48);
-BENCHMARK_CAPTURE(BM_GlyphOurs, bytes, true)->Arg(16)->Arg(48);
+BENCHMARK_CAPTURE(BM_GlyphOurs, cells, false, Feed::path)->Arg(16)->Arg(48);
+BENCHMARK_CAPTURE(BM_GlyphOurs, bytes, true, Feed::path)->Arg(16)->Arg(48);
+BENCHMARK_CAPTURE(BM_GlyphOurs, cells_calls, false, Feed::calls)->Arg(16)->Arg(48);
 BENCHMARK(BM_GlyphFreeType)->Arg(16)->Arg(48);
 
 // ---- fills ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
-// The raster's fast paths against the formulas written out literally
-// (raster_reference.h): every coverage cell bit for bit, and the covered box.
+// The raster's fast paths, one call per segment or curve and as paths, against the
+// formulas written out literally (raster_reference.h): every coverage cell bit for bit,
+// and the covered box.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,16 +57,43 @@ std::string describe(const std::vector<Prim>& prims) {
     return s;
 }
 
-// Draws the primitives on the raster and on a reference of the same box, finishes both
-// and compares every cell of the box bit for bit, and the covered box.
-void expect_same(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy,
-                 const std::vector<Prim>& prims, const std::string& what) {
+// Draws the primitives through raster_path: runs of lines and quadratic curves as pieces,
+// cubic curves one by one between them.
+void draw_path(Raster* r, const std::vector<Prim>& prims) {
+    std::vector<RasterPiece> run;
+    for (const Prim& q : prims) {
+        if (q.kind == 2) {
+            raster_path(r, run.data(), run.size());
+            run.clear();
+            draw(r, q);
+            continue;
+        }
+        RasterPiece p{};
+        p.kind = q.kind == 0 ? RASTER_LINE : RASTER_QUAD;
+        p.x0 = q.p[0], p.y0 = q.p[1];
+        if (q.kind == 0) {
+            p.x1 = q.p[2], p.y1 = q.p[3];
+        } else {
+            p.cx = q.p[2], p.cy = q.p[3], p.x1 = q.p[4], p.y1 = q.p[5];
+        }
+        run.push_back(p);
+    }
+    raster_path(r, run.data(), run.size());
+}
+
+// Draws the primitives on the raster (one call each, or as a path) and on a reference of
+// the same box, finishes both and compares every cell of the box bit for bit, and the
+// covered box.
+void expect_same_as(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy,
+                    const std::vector<Prim>& prims, bool path, const std::string& what) {
     ASSERT_TRUE(raster_reset(r, w, h, ox, oy)) << what;
     rref::Raster f;
     f.reset(static_cast<std::int64_t>(w), static_cast<std::int64_t>(h), ox, oy);
-    for (const Prim& q : prims) {
-        draw(r, q);
-        draw(&f, q);
+    for (const Prim& q : prims) draw(&f, q);
+    if (path) {
+        draw_path(r, prims);
+    } else {
+        for (const Prim& q : prims) draw(r, q);
     }
     // The touched box before finishing (short runs of segments are gathered before they
     // are recorded): the reference's, when anything was touched.
@@ -91,6 +119,50 @@ void expect_same(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double 
     EXPECT_EQ(raster_box_x1(r), any ? static_cast<std::uint64_t>(f.fx1) : 0) << what;
     EXPECT_EQ(raster_box_y0(r), static_cast<std::uint64_t>(f.fy0)) << what;
     EXPECT_EQ(raster_box_y1(r), static_cast<std::uint64_t>(f.fy1)) << what;
+}
+
+// The byte form of the reference's coverage: trunc(c x 255 + 0.5), c clamped to 0..1.
+std::uint8_t byte_of(double c) {
+    const double v = c < 0.0 ? 0.0 : (c > 1.0 ? 1.0 : c);
+    return static_cast<std::uint8_t>(v * 255.0 + 0.5);
+}
+
+// Draws the primitives as a path, finishes to bytes (rows padded to a wider pitch whose
+// extra bytes must stay as they were) and compares every byte with the reference's
+// coverage; the cells must be left clear.
+void expect_same_bytes(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy,
+                       const std::vector<Prim>& prims, const std::string& what) {
+    ASSERT_TRUE(raster_reset(r, w, h, ox, oy)) << what;
+    rref::Raster f;
+    f.reset(static_cast<std::int64_t>(w), static_cast<std::int64_t>(h), ox, oy);
+    for (const Prim& q : prims) draw(&f, q);
+    f.finish();
+    draw_path(r, prims);
+    const std::uint64_t pitch = w + 3;
+    std::vector<std::uint8_t> out(pitch * h, 0xA5);
+    ASSERT_TRUE(raster_finish_bytes(r, out.data(), pitch)) << what;
+    for (std::uint64_t y = 0; y < h; ++y) {
+        for (std::uint64_t x = 0; x < w; ++x) {
+            const double c = f.cov(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y));
+            ASSERT_EQ(out[y * pitch + x], byte_of(c))
+                << what << ": byte " << x << "," << y << " coverage " << c << "\n"
+                << describe(prims);
+        }
+        for (std::uint64_t x = w; x < pitch; ++x) ASSERT_EQ(out[y * pitch + x], 0xA5) << what;
+    }
+    const std::uint64_t n = (w + 2) * h;
+    for (std::uint64_t i = 0; i < n; ++i) ASSERT_EQ(r->cells[i], 0.0) << what << ": cell " << i;
+    EXPECT_EQ(raster_box_y1(r), 0u) << what;
+}
+
+void expect_same(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy,
+                 const std::vector<Prim>& prims, const std::string& what) {
+    // The raster is left finished (by the last form), for callers that look further.
+    expect_same_bytes(r, w, h, ox, oy, prims, what + " (bytes)");
+    if (::testing::Test::HasFatalFailure()) return;
+    expect_same_as(r, w, h, ox, oy, prims, false, what);
+    if (::testing::Test::HasFatalFailure()) return;
+    expect_same_as(r, w, h, ox, oy, prims, true, what + " (path)");
 }
 
 // Random closed outlines of lines, quadratic and cubic curves in boxes of 1 to 90
@@ -211,6 +283,11 @@ TEST(RasterExact, LargeAndNonFiniteInputMatchTheFormulas) {
         expect_same(&b.r, 40, 30, -2, -1, cases[i], "case " + std::to_string(i));
         if (HasFatalFailure()) return;
     }
+    // A box whose origin lies beyond the fast range.
+    const double far = 3e12;
+    const std::vector<Prim> shifted = {{0, {far + 2, 2, far + 30, 20}},
+                                       {1, {far + 30, 20, far + 10, 28, far + 2, 2}}};
+    expect_same(&b.r, 40, 30, far, 0, shifted, "far origin");
 }
 
 // Every curve-step count the tables and the square root can give: curves of control
@@ -265,6 +342,41 @@ TEST(RasterExact, OpenRowsAndRowCountsMatchTheFormulas) {
                         "w " + std::to_string(w) + " h " + std::to_string(h));
             if (HasFatalFailure()) return;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// Finishing to bytes without segments, after a finish, on a box that does not fit, and
+// with a dirty box marked by hand past the segments' reach.
+TEST(RasterExact, FinishToBytesEdgeCases) {
+    Buffer b(16 * 16);
+    std::vector<std::uint8_t> out(64, 0xA5);
+    ASSERT_TRUE(raster_reset(&b.r, 5, 4, 0, 0));
+    EXPECT_TRUE(raster_finish_bytes(&b.r, out.data(), 5));
+    for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(out[i], 0) << i;
+
+    ASSERT_TRUE(raster_reset(&b.r, 5, 4, 0, 0));
+    raster_line_to(&b.r, 1, 0, 1, 4);
+    raster_line_to(&b.r, 3, 4, 3, 0);
+    raster_finish(&b.r);
+    EXPECT_FALSE(raster_finish_bytes(&b.r, out.data(), 5));
+
+    EXPECT_FALSE(raster_reset(&b.r, 100, 100, 0, 0));
+    EXPECT_FALSE(raster_finish_bytes(&b.r, out.data(), 100));
+
+    // Columns 1..2 covered; the marked box reaches past the last row.
+    ASSERT_TRUE(raster_reset(&b.r, 5, 4, 0, 0));
+    raster_line_to(&b.r, 1, 0, 1, 4);
+    raster_line_to(&b.r, 3, 4, 3, 0);
+    raster_mark_dirty(&b.r, 0, 6, 0, 7);
+    std::fill(out.begin(), out.end(), 0xA5);
+    EXPECT_TRUE(raster_finish_bytes(&b.r, out.data(), 5));
+    for (std::size_t y = 0; y < 4; ++y)
+        for (std::size_t x = 0; x < 5; ++x)
+            EXPECT_EQ(out[y * 5 + x], x == 1 || x == 2 ? 255 : 0) << x << "," << y;
+    for (std::size_t i = 0; i < b.cells.size(); ++i) ASSERT_EQ(b.cells[i], 0.0) << i;
 }
 
 }  // namespace

@@ -581,6 +581,85 @@ inline void slopes(Steps& s, std::uint64_t n) {
     }
 }
 
+// What the fast steps need of the raster, read once per run of segments.
+struct FastTarget {
+    double* cells;
+    std::uint64_t stride;
+    double W, H;
+};
+inline FastTarget fast_target(const Raster* r) {
+    return {r->cells, r->stride, static_cast<double>(r->width), static_cast<double>(r->height)};
+}
+
+// The steps of a quadratic curve on the fast path, each traced as soon as its point and
+// slope are known: the points from the weights w[i - 1] = (1 - t)^2, 2 (1 - t) t, t^2 at
+// t = i / n, then the origin subtracted, the slope dx / dy (dy 0 taken as 1), exactly as
+// raster_quad's general formulas and slopes() compute them.
+__attribute__((always_inline)) inline void quad_fast(const FastTarget& t, Extent& e, double x0,
+                                                     double y0, double cx, double cy, double x1,
+                                                     double y1, double ox, double oy,
+                                                     const double (*w)[3], std::uint64_t n) {
+#if defined(__SSE2__)
+    // x and y side by side.
+    const __m128d p0 = _mm_set_pd(y0, x0), pc = _mm_set_pd(cy, cx), p1 = _mm_set_pd(y1, x1);
+    const __m128d o = _mm_set_pd(oy, ox);
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set_sd(1.0);
+    __m128d prev = _mm_sub_pd(p0, o);
+    for (std::uint64_t i = 1; i <= n; ++i) {
+        const double* c = w[i - 1];
+        const __m128d q = _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(c[0]), p0),
+                                                           _mm_mul_pd(_mm_set1_pd(c[1]), pc)),
+                                                _mm_mul_pd(_mm_set1_pd(c[2]), p1)),
+                                     o);
+        const __m128d dd = _mm_sub_pd(q, prev);  // dx, dy
+        const __m128d dy = _mm_unpackhi_pd(dd, dd);
+        const __m128d nz = _mm_cmpneq_sd(dy, zero);
+        const __m128d den = _mm_or_pd(_mm_and_pd(nz, dy), _mm_andnot_pd(nz, one));
+        const double k = _mm_cvtsd_f64(_mm_div_sd(dd, den));
+        step_fast(t.cells, t.stride, t.W, t.H, e, _mm_cvtsd_f64(prev),
+                  _mm_cvtsd_f64(_mm_unpackhi_pd(prev, prev)), _mm_cvtsd_f64(q),
+                  _mm_cvtsd_f64(_mm_unpackhi_pd(q, q)), k);
+        prev = q;
+    }
+#else
+    double px = x0 - ox, py = y0 - oy;
+    for (std::uint64_t i = 1; i <= n; ++i) {
+        const double* c = w[i - 1];
+        const double qx = (c[0] * x0 + c[1] * cx + c[2] * x1) - ox;
+        const double qy = (c[0] * y0 + c[1] * cy + c[2] * y1) - oy;
+        const double dy = qy - py;
+        step_fast(t.cells, t.stride, t.W, t.H, e, px, py, qx, qy,
+                  (qx - px) / (dy != 0.0 ? dy : 1.0));
+        px = qx, py = qy;
+    }
+#endif
+}
+
+// A curve of more steps than the weight table holds: the weights computed with the same
+// operations as the table's.
+__attribute__((noinline)) void quad_fast_long(const FastTarget& t, Extent& e, double x0, double y0,
+                                              double cx, double cy, double x1, double y1, double ox,
+                                              double oy, std::uint64_t n) {
+    double w[MAX_STEPS][3];
+    for (std::uint64_t i = 1; i <= n; ++i) {
+        const double tt = static_cast<double>(i) / static_cast<double>(n);
+        const double mt = 1.0 - tt;
+        w[i - 1][0] = mt * mt;
+        w[i - 1][1] = 2.0 * mt * tt;
+        w[i - 1][2] = tt * tt;
+    }
+    quad_fast(t, e, x0, y0, cx, cy, x1, y1, ox, oy, w, n);
+}
+
+inline void quad_fast_any(const FastTarget& t, Extent& e, double x0, double y0, double cx,
+                          double cy, double x1, double y1, double ox, double oy, std::uint64_t n) {
+    if (n <= QUAD_TABLE_N) {
+        quad_fast(t, e, x0, y0, cx, cy, x1, y1, ox, oy, QUAD_WEIGHTS.w + n * (n - 1) / 2, n);
+    } else {
+        quad_fast_long(t, e, x0, y0, cx, cy, x1, y1, ox, oy, n);
+    }
+}
+
 }  // namespace
 
 void raster_line(Raster* r, double x0, double y0, double x1, double y1) {
@@ -665,45 +744,15 @@ void raster_quad(Raster* r, double x0, double y0, double cx, double cy, double x
     const double len =
         std::fabs(cx - x0) + std::fabs(cy - y0) + std::fabs(x1 - cx) + std::fabs(y1 - cy);
     const std::uint64_t n = raster_curve_steps(len);
+    if (fast_quad(r, x0, y0, cx, cy, x1, y1)) {
+        Extent e;
+        quad_fast_any(fast_target(r), e, x0, y0, cx, cy, x1, y1, ox, oy, n);
+        extent_commit(r, e);
+        return;
+    }
     Steps s;
     s.x[0] = x0 - ox;
     s.y[0] = y0 - oy;
-    if (n <= QUAD_TABLE_N && fast_quad(r, x0, y0, cx, cy, x1, y1)) {
-        // The points from the weight table.
-        const double(*w)[3] = QUAD_WEIGHTS.w + n * (n - 1) / 2;
-#if defined(__SSE2__)
-        // x and y side by side; each slope from the two points in registers (reading
-        // the points back from memory as pairs would wait for their separate stores).
-        const __m128d p0 = _mm_set_pd(y0, x0), pc = _mm_set_pd(cy, cx), p1 = _mm_set_pd(y1, x1);
-        const __m128d o = _mm_set_pd(oy, ox);
-        const __m128d zero = _mm_setzero_pd(), one = _mm_set_sd(1.0);
-        __m128d prev = _mm_sub_pd(p0, o);
-        for (std::uint64_t i = 1; i <= n; ++i) {
-            const double* c = w[i - 1];
-            const __m128d q = _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(c[0]), p0),
-                                                               _mm_mul_pd(_mm_set1_pd(c[1]), pc)),
-                                                    _mm_mul_pd(_mm_set1_pd(c[2]), p1)),
-                                         o);
-            _mm_storel_pd(s.x + i, q);
-            _mm_storeh_pd(s.y + i, q);
-            const __m128d dd = _mm_sub_pd(q, prev);  // dx, dy
-            const __m128d dy = _mm_unpackhi_pd(dd, dd);
-            const __m128d nz = _mm_cmpneq_sd(dy, zero);
-            const __m128d den = _mm_or_pd(_mm_and_pd(nz, dy), _mm_andnot_pd(nz, one));
-            _mm_store_sd(s.k + i - 1, _mm_div_sd(dd, den));
-            prev = q;
-        }
-#else
-        for (std::uint64_t i = 1; i <= n; ++i) {
-            const double* c = w[i - 1];
-            s.x[i] = (c[0] * x0 + c[1] * cx + c[2] * x1) - ox;
-            s.y[i] = (c[0] * y0 + c[1] * cy + c[2] * y1) - oy;
-        }
-        slopes(s, n);
-#endif
-        trace_steps_fast(r, s, n);
-        return;
-    }
     for (std::uint64_t i = 1; i <= n; ++i) {
         const double t = static_cast<double>(i) / static_cast<double>(n);
         const double mt = 1.0 - t;
@@ -711,11 +760,40 @@ void raster_quad(Raster* r, double x0, double y0, double cx, double cy, double x
         s.y[i] = (mt * mt * y0 + 2.0 * mt * t * cy + t * t * y1) - oy;
     }
     slopes(s, n);
-    if (fast_quad(r, x0, y0, cx, cy, x1, y1)) {
-        trace_steps_fast(r, s, n);
-    } else {
-        trace_steps(r, s, n);
+    trace_steps(r, s, n);
+}
+
+void raster_path(Raster* r, const RasterPiece* pieces, std::uint64_t count) {
+    if (!takes_segments(r)) return;
+    const double ox = r->origin_x, oy = r->origin_y;
+    const bool fast = fast_box(r) && fast_coord(ox) && fast_coord(oy);
+    const FastTarget t = fast_target(r);
+    // One extent for the whole run of pieces on the fast path, recorded at the end.
+    Extent e;
+    for (std::uint64_t j = 0; j < count; ++j) {
+        const RasterPiece& p = pieces[j];
+        if (p.kind == RASTER_QUAD) {
+            if (!(fast && fast_coord(p.x0) && fast_coord(p.y0) && fast_coord(p.cx) &&
+                  fast_coord(p.cy) && fast_coord(p.x1) && fast_coord(p.y1))) {
+                raster_quad(r, p.x0, p.y0, p.cx, p.cy, p.x1, p.y1);
+                continue;
+            }
+            const double len = std::fabs(p.cx - p.x0) + std::fabs(p.cy - p.y0) +
+                               std::fabs(p.x1 - p.cx) + std::fabs(p.y1 - p.cy);
+            quad_fast_any(t, e, p.x0, p.y0, p.cx, p.cy, p.x1, p.y1, ox, oy,
+                          raster_curve_steps(len));
+            continue;
+        }
+        if (!(fast && fast_coord(p.x0) && fast_coord(p.y0) && fast_coord(p.x1) &&
+              fast_coord(p.y1))) {
+            raster_line_to(r, p.x0, p.y0, p.x1, p.y1);
+            continue;
+        }
+        const double ax = p.x0 - ox, ay = p.y0 - oy, bx = p.x1 - ox, by = p.y1 - oy;
+        if (ay == by) continue;
+        step_fast(t.cells, t.stride, t.W, t.H, e, ax, ay, bx, by, (bx - ax) / (by - ay));
     }
+    extent_commit(r, e);
 }
 
 void raster_cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y,
@@ -948,6 +1026,136 @@ void raster_finish_flat(Raster* r, std::uint64_t first_req, std::uint64_t end_re
 
 void raster_finish(Raster* r) {
     raster_finish_flat(r, 0, 0);
+}
+
+namespace {
+
+// Coverage to bytes: trunc(c x 255 + 0.5) with c clamped to 0..1, written as a clamp of
+// the scaled value (the same bytes, NaN giving 0); each cell read is set to 0. Four at a
+// time in SSE2: max(0, t) is 0 for t NaN or below 0 (maxpd answers its second operand
+// unless the first is greater), then min(., 255).
+inline void take_bytes(double* __restrict in, std::uint8_t* __restrict out, std::uint64_t n) {
+    std::uint64_t i = 0;
+#if defined(__SSE2__)
+    const __m128d k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5), zero = _mm_setzero_pd();
+    for (; i + 4 <= n; i += 4) {
+        const __m128d ta = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(in + i), k255), half);
+        const __m128d tb = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(in + i + 2), k255), half);
+        _mm_storeu_pd(in + i, zero);
+        _mm_storeu_pd(in + i + 2, zero);
+        const __m128d va = _mm_min_pd(_mm_max_pd(ta, zero), k255);
+        const __m128d vb = _mm_min_pd(_mm_max_pd(tb, zero), k255);
+        const __m128i ia = _mm_cvttpd_epi32(va), ib = _mm_cvttpd_epi32(vb);
+        const __m128i w = _mm_unpacklo_epi64(ia, ib);  // four i32 in 0..255
+        const __m128i b = _mm_packus_epi16(_mm_packs_epi32(w, w), _mm_setzero_si128());
+        const std::uint32_t v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(b));
+        std::memcpy(out + i, &v, 4);
+    }
+#endif
+    for (; i < n; ++i) {
+        const double t = in[i] * 255.0 + 0.5;
+        in[i] = 0.0;
+        const double v = t > 0.0 ? (t < 255.0 ? t : 255.0) : 0.0;
+        out[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(v));
+    }
+}
+
+inline void zero_bytes(std::uint8_t* out, std::uint64_t n) {
+    if (n > 16) {
+        std::memset(out, 0, n);
+        return;
+    }
+    for (std::uint64_t i = 0; i < n; ++i) out[i] = 0;
+}
+
+// Sums one row of the dirty box as raster_finish_row does, without finding its covered
+// columns; answers the end of the scan.
+std::uint64_t sum_row(Raster* r, std::uint64_t row) {
+    std::uint64_t f = 0, e = 0, s = 0;
+    raster_finish_row(r, row, &f, &e, &s);
+    return s;
+}
+
+#if defined(__SSE2__)
+// Two rows summed side by side as finish_two does, without their covered columns.
+void sum_two(Raster* r, std::uint64_t ya, std::uint64_t yb, std::uint64_t scanned[2]) {
+    double* ca = r->cells + ya * r->stride;
+    double* cb = r->cells + yb * r->stride;
+    const std::uint64_t from = r->dirty_x0;
+    const std::uint64_t width = r->width;
+    const std::uint64_t lim = r->dirty_x1 < width ? r->dirty_x1 : width;
+    const __m128d one = _mm_set1_pd(1.0), sign = _mm_set1_pd(-0.0);
+    __m128d sum = _mm_setzero_pd();
+    for (std::uint64_t i = from; i < lim; ++i) {
+        sum = _mm_add_pd(sum, _mm_loadh_pd(_mm_load_sd(ca + i), cb + i));
+        const __m128d v = _mm_min_pd(one, _mm_andnot_pd(sign, sum));
+        _mm_storel_pd(ca + i, v);
+        _mm_storeh_pd(cb + i, v);
+    }
+    std::uint64_t f = 0, e = 0;
+    const double sa = _mm_cvtsd_f64(sum), sb = _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+    const std::uint64_t start = from < lim ? lim : from;
+    scanned[0] = finish_open(ca, start, width, sa, &f, &e);
+    scanned[1] = finish_open(cb, start, width, sb, &f, &e);
+}
+#endif
+
+}  // namespace
+
+bool raster_finish_bytes(Raster* r, std::uint8_t* out, std::uint64_t pitch) {
+    raster_flush(r);
+    if (r->valid == 0 || r->finished != 0) return false;
+    const std::uint64_t w = r->width, h = r->height;
+    const std::uint64_t dy0 = r->dirty_y0, dy1 = r->dirty_y1, dx0 = r->dirty_x0;
+    const std::uint64_t dx1 = r->dirty_x1;
+    if (w == 0 || h == 0) return true;
+    if (dy1 <= dy0) {
+        for (std::uint64_t y = 0; y < h; ++y) std::memset(out + y * pitch, 0, w);
+        raster_clear_dirty(r);
+        return true;
+    }
+    if (dy1 > h || dx1 > r->stride || dx0 >= w) {
+        // Not a box the segments leave: the general finish, then read and cleared.
+        raster_finish(r);
+        for (std::uint64_t y = 0; y < h; ++y) {
+            const double* c = raster_row(r, y);
+            for (std::uint64_t x = 0; x < w; ++x) {
+                const double t = c[x] * 255.0 + 0.5;
+                const double v = t > 0.0 ? (t < 255.0 ? t : 255.0) : 0.0;
+                out[y * pitch + x] = static_cast<std::uint8_t>(static_cast<std::int32_t>(v));
+            }
+        }
+        raster_clear_dirty(r);
+        return true;
+    }
+    for (std::uint64_t y = 0; y < dy0; ++y) zero_bytes(out + y * pitch, w);
+    // Each summed row: bytes of the cells up to the end of its scan, zeros after it
+    // (cells never summed there are untouched), then its cells cleared.
+    auto take = [&](std::uint64_t y, std::uint64_t scanned) {
+        double* c = r->cells + y * r->stride;
+        std::uint8_t* o = out + y * pitch;
+        zero_bytes(o, dx0);
+        take_bytes(c + dx0, o + dx0, scanned - dx0);
+        zero_bytes(o + scanned, w - scanned);
+        for (std::uint64_t x = scanned; x < dx1; ++x) c[x] = 0.0;
+    };
+    std::uint64_t y = dy0;
+#if defined(__SSE2__)
+    const std::uint64_t lim = dx1 < w ? dx1 : w;
+    if (lim - dx0 <= 64) {
+        for (; y + 1 < dy1; y += 2) {
+            std::uint64_t scanned[2];
+            sum_two(r, y, y + 1, scanned);
+            take(y, scanned[0]);
+            take(y + 1, scanned[1]);
+        }
+    }
+#endif
+    for (; y < dy1; ++y) take(y, sum_row(r, y));
+    for (y = dy1; y < h; ++y) zero_bytes(out + y * pitch, w);
+    r->dirty_x0 = r->dirty_y0 = r->dirty_x1 = r->dirty_y1 = 0;
+    track_reset(r);
+    return true;
 }
 
 namespace {

@@ -64,6 +64,15 @@ void raster_quad(Raster* r, double x0, double y0, double cx, double cy, double x
 void raster_cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y,
                   double x1, double y1);
 std::uint64_t raster_curve_steps(double len);
+// A run of lines and quadratic curves in canvas coordinates, drawn as raster_line_to and
+// raster_quad draw each in turn (same cells, same box), with the per-call work done once.
+constexpr std::uint64_t RASTER_LINE = 0;
+constexpr std::uint64_t RASTER_QUAD = 1;
+struct RasterPiece {
+    std::uint64_t kind;  // RASTER_LINE (cx, cy unused) or RASTER_QUAD
+    double x0, y0, cx, cy, x1, y1;
+};
+void raster_path(Raster* r, const RasterPiece* pieces, std::uint64_t count);
 // One segment in raster coordinates. Horizontal and non-finite segments add nothing.
 void raster_line(Raster* r, double x0, double y0, double x1, double y1);
 // One segment part inside one row, xa <= xb; additions outside the row's cells are dropped.
@@ -72,6 +81,10 @@ void raster_accumulate(Raster* r, std::uint64_t row, double xa, double xb, doubl
 void raster_finish(Raster* r);
 // Finishes all rows; rows first+1 .. end-1 are not summed and read row first.
 void raster_finish_flat(Raster* r, std::uint64_t first, std::uint64_t end);
+// Finishes all rows and hands the coverage of the whole box out as bytes,
+// trunc(c x 255 + 0.5), row y at out + y x pitch, leaving the cells clear (the raster
+// then holds nothing, as after a reset). False for an invalid or already finished raster.
+bool raster_finish_bytes(Raster* r, std::uint8_t* out, std::uint64_t pitch);
 void raster_finish_row(Raster* r, std::uint64_t row, std::uint64_t* out_first,
                        std::uint64_t* out_end, std::uint64_t* out_scanned);
 

@@ -192,6 +192,24 @@ bool font_outline_simple(const FontFile* f, std::uint64_t glyph_off, std::uint64
 
 namespace {
 
+// The pieces of a contour, handed to the raster a run at a time.
+struct PieceRun {
+    static constexpr std::uint64_t CAP = 32;
+    Raster* r;
+    std::uint64_t n = 0;
+    RasterPiece p[CAP];
+    void flush() {
+        raster_path(r, p, n);
+        n = 0;
+    }
+    void add(std::uint64_t kind, Point a, Point c, Point b) {
+        if (n == CAP) flush();
+        p[n++] = {kind, a.x, a.y, c.x, c.y, b.x, b.y};
+    }
+    void line(Point a, Point b) { add(RASTER_LINE, a, Point{0.0, 0.0}, b); }
+    void quad(Point a, Point c, Point b) { add(RASTER_QUAD, a, c, b); }
+};
+
 template <bool IDENTITY>
 void walk_contour(Raster* r, const std::uint32_t* points, std::uint64_t first, std::uint64_t last,
                   const FontPlacement* pl) {
@@ -209,6 +227,8 @@ void walk_contour(Raster* r, const std::uint32_t* points, std::uint64_t first, s
     } else {
         p0 = mid_units<IDENTITY>(ps, pe, pl);
     }
+    PieceRun run;
+    run.r = r;
     Point cur = p0;
     bool pending = false;
     const std::uint32_t* q = nullptr;  // pending control point
@@ -219,17 +239,15 @@ void walk_contour(Raster* r, const std::uint32_t* points, std::uint64_t first, s
         if ((p[2] & 1) != 0) {
             const Point pp = map<IDENTITY>(p, pl);
             if (pending) {
-                const Point qq = map<IDENTITY>(q, pl);
-                raster_quad(r, cur.x, cur.y, qq.x, qq.y, pp.x, pp.y);
+                run.quad(cur, map<IDENTITY>(q, pl), pp);
                 pending = false;
             } else {
-                raster_line_to(r, cur.x, cur.y, pp.x, pp.y);
+                run.line(cur, pp);
             }
             cur = pp;
         } else if (pending) {
-            const Point qq = map<IDENTITY>(q, pl);
             const Point m = mid_units<IDENTITY>(q, p, pl);
-            raster_quad(r, cur.x, cur.y, qq.x, qq.y, m.x, m.y);
+            run.quad(cur, map<IDENTITY>(q, pl), m);
             cur = m;
             q = p;
         } else {
@@ -238,11 +256,11 @@ void walk_contour(Raster* r, const std::uint32_t* points, std::uint64_t first, s
         }
     }
     if (pending) {
-        const Point qq = map<IDENTITY>(q, pl);
-        raster_quad(r, cur.x, cur.y, qq.x, qq.y, p0.x, p0.y);
+        run.quad(cur, map<IDENTITY>(q, pl), p0);
     } else {
-        raster_line_to(r, cur.x, cur.y, p0.x, p0.y);
+        run.line(cur, p0);
     }
+    run.flush();
 }
 
 }  // namespace

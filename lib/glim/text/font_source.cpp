@@ -2,44 +2,9 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "lib/base/num.h"
 #include "lib/glim/text/font_files.h"
 #include "lib/glim/text/font_outline.h"
-
-namespace {
-
-// Coverage to bytes: trunc(c x 255 + 0.5) with c clamped to 0..1, written as a clamp of
-// the scaled value (the same bytes, NaN giving 0); the two buffers never overlap. Four
-// at a time in SSE2: max(0, t) is 0 for t NaN or below 0 (maxpd answers its second
-// operand unless the first is greater), then min(., 255).
-void coverage_bytes(const double* __restrict in, std::uint8_t* __restrict out, std::uint64_t n) {
-    std::uint64_t i = 0;
-#if defined(__SSE2__)
-    const __m128d k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5), zero = _mm_setzero_pd();
-    for (; i + 4 <= n; i += 4) {
-        const __m128d ta = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(in + i), k255), half);
-        const __m128d tb = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(in + i + 2), k255), half);
-        const __m128d va = _mm_min_pd(_mm_max_pd(ta, zero), k255);
-        const __m128d vb = _mm_min_pd(_mm_max_pd(tb, zero), k255);
-        const __m128i ia = _mm_cvttpd_epi32(va), ib = _mm_cvttpd_epi32(vb);
-        const __m128i w = _mm_unpacklo_epi64(ia, ib);  // four i32 in 0..255
-        const __m128i b = _mm_packus_epi16(_mm_packs_epi32(w, w), _mm_setzero_si128());
-        const std::uint32_t v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(b));
-        std::memcpy(out + i, &v, 4);
-    }
-#endif
-    for (; i < n; ++i) {
-        const double t = in[i] * 255.0 + 0.5;
-        const double v = t > 0.0 ? (t < 255.0 ? t : 255.0) : 0.0;
-        out[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(v));
-    }
-}
-
-}  // namespace
 
 const GlyphClosure FONT_GLYPH_CLOSURE = {font_glyph_cb};
 const KernClosure FONT_KERN_CLOSURE = {font_kern_cb};
@@ -131,16 +96,7 @@ std::uint64_t font_glyph_cb(std::uint64_t role, std::uint64_t size, std::uint64_
                           scale)) {
             return 0;
         }
-        raster_finish(r);
-        if (raster_valid(r) == 0) return 0;
-        // Coverage outside the raster's covered box is 0.
-        std::uint8_t* px = out + FONT_GLYPH_HEADER_BYTES;
-        const std::uint64_t bx0 = raster_box_x0(r), bx1 = raster_box_x1(r);
-        const std::uint64_t by0 = raster_box_y0(r), by1 = raster_box_y1(r);
-        std::memset(px, 0, n);
-        for (std::uint64_t y = by0; y < by1; ++y) {
-            coverage_bytes(raster_row(r, y) + bx0, px + y * w + bx0, bx1 - bx0);
-        }
+        if (!raster_finish_bytes(r, out + FONT_GLYPH_HEADER_BYTES, w)) return 0;
     }
     font_put_word(out, w);
     font_put_word(out + 8, h);
