@@ -926,14 +926,10 @@ inline void covered(const double* c, std::uint64_t from, std::uint64_t lim, std:
     *e = j;
 }
 
-// Two rows with the same column range [from, lim), lim - from <= 64, summed side by side
-// in the two lanes: each row's additions happen in the same order as alone.
-void finish_two(Raster* r, std::uint64_t ya, std::uint64_t yb, std::uint64_t out[2][3]) {
-    double* ca = r->cells + ya * r->stride;
-    double* cb = r->cells + yb * r->stride;
-    const std::uint64_t from = r->dirty_x0;
-    const std::uint64_t width = r->width;
-    const std::uint64_t lim = r->dirty_x1 < width ? r->dirty_x1 : width;
+// The running sums of two rows over [from, lim) in the two lanes, each cell replaced by
+// min(1, |sum|); each row's additions happen in the same order as alone. Answers the
+// two sums at lim.
+inline __m128d sum_lanes(double* ca, double* cb, std::uint64_t from, std::uint64_t lim) {
     const __m128d one = _mm_set1_pd(1.0), sign = _mm_set1_pd(-0.0);
     __m128d sum = _mm_setzero_pd();
     for (std::uint64_t i = from; i < lim; ++i) {
@@ -942,6 +938,18 @@ void finish_two(Raster* r, std::uint64_t ya, std::uint64_t yb, std::uint64_t out
         _mm_storel_pd(ca + i, v);
         _mm_storeh_pd(cb + i, v);
     }
+    return sum;
+}
+
+// Two rows with the same column range [from, lim), lim - from <= 64, summed side by side
+// in the two lanes: each row's additions happen in the same order as alone.
+void finish_two(Raster* r, std::uint64_t ya, std::uint64_t yb, std::uint64_t out[2][3]) {
+    double* ca = r->cells + ya * r->stride;
+    double* cb = r->cells + yb * r->stride;
+    const std::uint64_t from = r->dirty_x0;
+    const std::uint64_t width = r->width;
+    const std::uint64_t lim = r->dirty_x1 < width ? r->dirty_x1 : width;
+    const __m128d sum = sum_lanes(ca, cb, from, lim);
     std::uint64_t fa = 0, ea = 0, fb = 0, eb = 0;
     covered(ca, from, lim, &fa, &ea);
     covered(cb, from, lim, &fb, &eb);
@@ -1084,14 +1092,7 @@ void sum_two(Raster* r, std::uint64_t ya, std::uint64_t yb, std::uint64_t scanne
     const std::uint64_t from = r->dirty_x0;
     const std::uint64_t width = r->width;
     const std::uint64_t lim = r->dirty_x1 < width ? r->dirty_x1 : width;
-    const __m128d one = _mm_set1_pd(1.0), sign = _mm_set1_pd(-0.0);
-    __m128d sum = _mm_setzero_pd();
-    for (std::uint64_t i = from; i < lim; ++i) {
-        sum = _mm_add_pd(sum, _mm_loadh_pd(_mm_load_sd(ca + i), cb + i));
-        const __m128d v = _mm_min_pd(one, _mm_andnot_pd(sign, sum));
-        _mm_storel_pd(ca + i, v);
-        _mm_storeh_pd(cb + i, v);
-    }
+    const __m128d sum = sum_lanes(ca, cb, from, lim);
     std::uint64_t f = 0, e = 0;
     const double sa = _mm_cvtsd_f64(sum), sb = _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
     const std::uint64_t start = from < lim ? lim : from;
