@@ -71,7 +71,8 @@ endfunction()
 
 # kelvra_fuzzer(<name> SOURCES <files>... [LIBS <targets>...] [CORPUS <dir>] [SECONDS <n>])
 # A libFuzzer target, built only in the fuzz configuration; ctest runs it for a short
-# time over its corpus folder, and any crash fails the test.
+# time over its corpus folder from a fixed seed (every run tries the same inputs in the
+# same order, so a finding is reproducible), and any crash or slow input fails the test.
 function(kelvra_fuzzer name)
   if(NOT KELVRA_FUZZ)
     return()
@@ -88,10 +89,10 @@ function(kelvra_fuzzer name)
   set(cmd ${CMAKE_COMMAND} -E make_directory ${work})
   if(ARG_CORPUS)
     add_test(NAME fuzz.${name}
-      COMMAND sh -c "mkdir -p '${work}' && '$<TARGET_FILE:${name}>' -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048 -artifact_prefix='${CMAKE_CURRENT_BINARY_DIR}/${name}-' '${work}' '${ARG_CORPUS}'")
+      COMMAND sh -c "mkdir -p '${work}' && '$<TARGET_FILE:${name}>' -seed=1 -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048 -artifact_prefix='${CMAKE_CURRENT_BINARY_DIR}/${name}-' '${work}' '${ARG_CORPUS}'")
   else()
     add_test(NAME fuzz.${name}
-      COMMAND sh -c "mkdir -p '${work}' && '$<TARGET_FILE:${name}>' -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048 -artifact_prefix='${CMAKE_CURRENT_BINARY_DIR}/${name}-' '${work}'")
+      COMMAND sh -c "mkdir -p '${work}' && '$<TARGET_FILE:${name}>' -seed=1 -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048 -artifact_prefix='${CMAKE_CURRENT_BINARY_DIR}/${name}-' '${work}'")
   endif()
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
 endfunction()

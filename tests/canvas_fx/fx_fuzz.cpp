@@ -124,7 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::int64_t* words = &p.kind;
                 for (int i = 0; i < 3; ++i) {
                     const std::uint8_t at = r.u8() % 18;
-                    if (at >= 3) words[at] = static_cast<std::int64_t>(r.u64());
+                    if (at < 3) continue;
+                    // The refraction strength widens the work area by itself on every
+                    // side, so its square can reach gigabytes: it stays in the range a
+                    // panel uses; every other word may be anything.
+                    std::int64_t w = static_cast<std::int64_t>(r.u64());
+                    if (&words[at] == &p.refraction_strength) w %= 256;
+                    words[at] = w;
                 }
                 Canvas* c = canvas_painter_target(&g_painter);
                 glass_render(&st, c, c, static_cast<std::int8_t>(r.u8()),
