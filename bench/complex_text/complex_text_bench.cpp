@@ -29,9 +29,9 @@
 #include "lib/glim/text/text_draw.h"
 #include "lib/glim/text/text_shape.h"
 #include "lib/glim/text/text_style.h"
-#include "lib/glim/text/unicode/bidi.h"
-#include "lib/glim/text/unicode/ucd.h"
-#include "lib/glim/text/unicode/utf8.h"
+#include "lib/glim/unicode/bidi.h"
+#include "lib/glim/unicode/ucd.h"
+#include "lib/glim/unicode/utf8.h"
 
 namespace {
 

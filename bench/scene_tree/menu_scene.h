@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/style_sheet.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/glim/text/unicode/bidi.h"
-#include "lib/glim/text/unicode/edit.h"
-#include "lib/glim/text/unicode/linebreak.h"
+#include "lib/glim/unicode/bidi.h"
+#include "lib/glim/unicode/edit.h"
+#include "lib/glim/unicode/linebreak.h"
 
 namespace {
 

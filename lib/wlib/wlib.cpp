@@ -5,7 +5,7 @@
 #include "lib/wlib/clipboard.h"
 #include "lib/wlib/cursor.h"
 #include "lib/wlib/display.h"
-#include "lib/wlib/gcache/gcache.h"
+#include "lib/glyph_cache/gcache.h"
 #include "lib/wlib/glimb.h"
 #include "lib/wlib/theme_conf.h"
 #include "lib/wlib/tz.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "lib/wlib/display.h"
-#include "lib/wlib/gcache/gcache.h"
+#include "lib/glyph_cache/gcache.h"
 #include "lib/wlib/theme.h"
 #include "lib/wlib/wlib_text.h"
 #include "platform/memory.h"

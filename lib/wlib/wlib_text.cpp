@@ -4,7 +4,7 @@
 #include "lib/base/num.h"
 #include "lib/wlib/band.h"
 #include "lib/wlib/display.h"
-#include "lib/wlib/gcache/gcache.h"
+#include "lib/glyph_cache/gcache.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <limits>
 #include <tuple>
 
-#include "lib/glim/scene/base/ui_ctx.h"
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 #include "tests/canvas_fx/fx_fixture.h"
 
 namespace fxtest {

@@ -1,6 +1,6 @@
 // One line of text under a transform, with DejaVu Sans: cutting, alignment, kerning,
 // quarter turns, singular matrices and failures.
-#include "lib/glim/canvas/xform_text/xform_text.h"
+#include "lib/glim/xform_text/xform_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/glim/text/unicode/bidi.h"
+#include "lib/glim/unicode/bidi.h"
 #include "tests/complex_text/gsub_builder.h"
 #include "tests/complex_text/support.h"
 

@@ -14,8 +14,8 @@
 #include "lib/glim/canvas/canvas_painter.h"
 #include "lib/glim/text/font_reader.h"
 #include "lib/glim/text/text_gamma.h"
-#include "lib/glim/text/unicode/ucd.h"
-#include "lib/glim/text/unicode/utf8.h"
+#include "lib/glim/unicode/ucd.h"
+#include "lib/glim/unicode/utf8.h"
 #include "tests/fonts/sfnt_builder.h"
 
 namespace ctest {

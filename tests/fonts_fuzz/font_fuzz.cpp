@@ -10,7 +10,7 @@
 #include "lib/glim/text/arabic.h"
 #include "lib/glim/text/font_outline.h"
 #include "lib/glim/text/font_reader.h"
-#include "lib/glim/text/unicode/ucd.h"
+#include "lib/glim/unicode/ucd.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "lib/glim/canvas/canvas_painter.h"
-#include "lib/glim/scene/base/ui_ctx.h"
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/scene_cache.h"
 #include "lib/glim/scene/scene_services.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "lib/glim/scene/base/node.h"
-#include "lib/glim/scene/base/style.h"
+#include "lib/glim/ui_records/node.h"
+#include "lib/glim/ui_records/style.h"
 
 namespace {
 

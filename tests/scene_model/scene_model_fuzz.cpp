@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lib/glim/scene/base/style.h"
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/style.h"
+#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/ease.h"
 #include "lib/glim/scene/flex.h"
 #include "lib/glim/scene/ui_clock.h"

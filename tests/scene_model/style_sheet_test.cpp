@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lib/glim/scene/base/node.h"
+#include "lib/glim/ui_records/node.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/glim/scene/base/node.h"
-#include "lib/glim/scene/base/ui_ctx.h"
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/node.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 #include "tests/scene_paint/fake.h"
 
 namespace painttest {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/glim/scene/base/ui_ctx.h"
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/scene_services.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/input_ctl.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/scene_services.h"

@@ -9,7 +9,7 @@
 
 #include "lib/glim/app/glimapp.h"
 #include "lib/glim/canvas/canvas_painter.h"
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/wlib/display.h"
 #include "lib/wlib/widgets/wlib_editor_paint.h"
 #include "lib/wlib/wlib_text.h"

@@ -2,7 +2,7 @@
 // works on the same BidiRun record and scratch layout as the product code.
 #pragma once
 
-#include "lib/glim/text/unicode/bidi.h"
+#include "lib/glim/unicode/bidi.h"
 
 void ref_match_isolates(BidiRun* run, std::uint64_t start, std::uint64_t end);
 void ref_explicit(BidiRun* run, std::uint64_t start, std::uint64_t end, std::uint8_t para);

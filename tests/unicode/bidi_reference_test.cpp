@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "lib/glim/text/unicode/bidi.h"
+#include "lib/glim/unicode/bidi.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/glim/text/unicode/bidi.h"
+#include "lib/glim/unicode/bidi.h"
 
 struct BidiCase {
     std::vector<std::uint32_t> cps;

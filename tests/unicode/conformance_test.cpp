@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/glim/text/unicode/bidi.h"
-#include "lib/glim/text/unicode/linebreak.h"
+#include "lib/glim/unicode/bidi.h"
+#include "lib/glim/unicode/linebreak.h"
 #include "tests/unicode/bidi_support.h"
 
 namespace {

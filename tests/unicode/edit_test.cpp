@@ -1,4 +1,4 @@
-#include "lib/glim/text/unicode/edit.h"
+#include "lib/glim/unicode/edit.h"
 
 #include <gtest/gtest.h>
 

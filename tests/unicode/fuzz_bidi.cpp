@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/glim/text/unicode/bidi.h"
+#include "lib/glim/unicode/bidi.h"
 #include "tests/unicode/bidi_reference.h"
 
 namespace {

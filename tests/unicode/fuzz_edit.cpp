@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "lib/glim/text/unicode/edit.h"
+#include "lib/glim/unicode/edit.h"
 
 namespace {
 

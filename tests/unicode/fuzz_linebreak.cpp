@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/glim/text/unicode/linebreak.h"
-#include "lib/glim/text/unicode/utf8.h"
+#include "lib/glim/unicode/linebreak.h"
+#include "lib/glim/unicode/utf8.h"
 #include "tests/unicode/linebreak_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "lib/glim/text/unicode/utf8.h"
+#include "lib/glim/unicode/utf8.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/glim/text/unicode/linebreak.h"
+#include "lib/glim/unicode/linebreak.h"
 
 namespace {
 

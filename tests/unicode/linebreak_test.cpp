@@ -1,11 +1,11 @@
-#include "lib/glim/text/unicode/linebreak.h"
+#include "lib/glim/unicode/linebreak.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "lib/glim/text/unicode/utf8.h"
+#include "lib/glim/unicode/utf8.h"
 #include "tests/unicode/crc32.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "lib/glim/text/unicode/linebreak.h"
-#include "lib/glim/text/unicode/ucd.h"
+#include "lib/glim/unicode/linebreak.h"
+#include "lib/glim/unicode/ucd.h"
 #include "platform/kcall.h"
 #include "platform/sim/sim.h"
 #include "tests/support/fixture.h"

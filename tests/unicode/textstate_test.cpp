@@ -1,4 +1,4 @@
-#include "lib/glim/text/unicode/textstate.h"
+#include "lib/glim/unicode/textstate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/glim/text/unicode/ucd.h"
+#include "lib/glim/unicode/ucd.h"
 
 #include <gtest/gtest.h>
 

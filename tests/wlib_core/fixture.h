@@ -14,7 +14,7 @@
 
 #include "lib/glim/text/font_files.h"
 #include "lib/wlib/display.h"
-#include "lib/wlib/gcache/gcache.h"
+#include "lib/glyph_cache/gcache.h"
 #include "lib/wlib/theme.h"
 #include "lib/wlib/theme_conf.h"
 #include "lib/wlib/tz.h"

@@ -1,6 +1,6 @@
 // The glyph cache: keys and slots, hits and misses, the 512-slot limit, the kernel
 // fallback, refused answers and the arena.
-#include "lib/wlib/gcache/gcache.h"
+#include "lib/glyph_cache/gcache.h"
 
 #include <set>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "lib/wlib/gcache/gcache.h"
+#include "lib/glyph_cache/gcache.h"
 
 struct FakeSource {
     std::uint64_t width = 10, height = 12;

@@ -13,7 +13,7 @@
 //   node tools/unicode/gen_tables.mjs --pkg DIR [--ucd15 DIR] [--out DIR]
 //   node tools/unicode/gen_tables.mjs --raw DIR [--ucd15 DIR] [--out DIR]
 //
-// --out defaults to lib/glim/text/unicode. A summary (counts and CRC-32s) goes to stdout.
+// --out defaults to lib/glim/unicode. A summary (counts and CRC-32s) goes to stdout.
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -29,7 +29,7 @@ function die(msg) {
 }
 
 function parseArgs(argv) {
-    const a = { ucd15: '/usr/share/unicode', out: path.join(repo, 'lib/glim/text/unicode') };
+    const a = { ucd15: '/usr/share/unicode', out: path.join(repo, 'lib/glim/unicode') };
     for (let i = 0; i < argv.length; ++i) {
         const k = argv[i];
         const v = argv[i + 1];
@@ -394,7 +394,7 @@ async function main() {
         '// index, mirror list, Arabic form records and ligature list, as little-endian words.\n' +
         `// ${block.leaves} leaves, ${block.blocks} blocks, ${nonzero} non-zero words;` +
         ` CRC-32 ${hex32(crc32(block.buf))}.\n` +
-        '#include "lib/glim/text/unicode/ucd_table.h"\n\n// clang-format off\n' +
+        '#include "lib/glim/unicode/ucd_table.h"\n\n// clang-format off\n' +
         cppArray('UCD_TABLE', ucdWords, 4) + '// clang-format on\n';
 
     const lbCpp = HEAD +
@@ -402,7 +402,7 @@ async function main() {
         '// (F, W, H) and the flag of Extended_Pictographic code points unassigned in 17.0.\n' +
         '// Entry: first | last << 21 | class << 42 | wide << 48 | pictographic << 49.\n' +
         `// ${lb.entries.length} entries; CRC-32 ${hex32(crc32(lb.buf))}.\n` +
-        '#include "lib/glim/text/unicode/linebreak_table.h"\n\n// clang-format off\n' +
+        '#include "lib/glim/unicode/linebreak_table.h"\n\n// clang-format off\n' +
         cppArray('LINEBREAK_TABLE', wordsOf(lb.buf), 4) + '// clang-format on\n';
 
     fs.mkdirSync(args.out, { recursive: true });

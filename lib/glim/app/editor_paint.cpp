@@ -7,7 +7,7 @@
 #include "lib/glim/canvas/canvas.h"
 #include "lib/glim/canvas/canvas_painter.h"
 #include "lib/glim/canvas/shape.h"
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/text/font_files.h"
 #include "lib/glim/text/text_draw.h"
 #include "lib/wlib/display.h"

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/ui_ctx.h"
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 // Toolkit event kinds.
 constexpr std::uint64_t TK_EV_NONE = 0, TK_EV_KEY = 1, TK_EV_DOWN = 2, TK_EV_UP = 3, TK_EV_MOVE = 4,

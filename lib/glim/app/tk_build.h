@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/node.h"
-#include "lib/glim/scene/base/ui_ctx.h"
+#include "lib/glim/ui_records/node.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 
 // Class ids of app-drawn and tile buttons.
 constexpr std::int32_t TK_CLASS_APP_BUTTON = 7771, TK_CLASS_TILE_BUTTON = 7776;

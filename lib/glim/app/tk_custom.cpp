@@ -11,7 +11,7 @@
 #include "lib/glim/app/tk_draw.h"
 #include "lib/glim/app/tk_peers.h"
 #include "lib/glim/canvas/shape.h"
-#include "lib/glim/scene/base/style.h"
+#include "lib/glim/ui_records/style.h"
 #include "lib/glim/scene/style_sheet.h"
 #include "lib/wlib/wlib_text.h"
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "lib/glim/app/tk_state.h"
-#include "lib/glim/scene/base/ui_ctx.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 
 // The application's button paint closure.
 struct TkAppPaint {

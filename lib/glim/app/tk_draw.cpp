@@ -5,7 +5,7 @@
 #include "lib/glim/app/tk.h"
 #include "lib/glim/app/tk_services.h"
 #include "lib/glim/canvas/shape.h"
-#include "lib/glim/scene/base/node.h"
+#include "lib/glim/ui_records/node.h"
 #include "lib/wlib/glimb.h"
 
 namespace {

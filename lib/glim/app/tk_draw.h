@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/style.h"
-#include "lib/glim/scene/base/ui_ctx.h"
+#include "lib/glim/ui_records/style.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 
 // Palette entry i (0..19) as an opaque glim colour word.
 std::uint32_t tk_palette_word(std::uint32_t i);

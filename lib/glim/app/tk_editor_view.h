@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/node.h"
-#include "lib/glim/scene/base/ui_ctx.h"
+#include "lib/glim/ui_records/node.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 
 // The first slot whose node contains the point, -1 none; the slot of a node, -1 none.
 std::int64_t tk_editor_view_at(std::int64_t x, std::int64_t y);

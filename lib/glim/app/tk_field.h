@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "lib/glim/app/tk_state.h"
-#include "lib/glim/scene/base/node.h"
-#include "lib/glim/scene/base/ui_ctx.h"
-#include "lib/glim/text/unicode/edit.h"
+#include "lib/glim/ui_records/node.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/unicode/edit.h"
 
 // Key codes the fields and the line editor act on.
 constexpr std::uint64_t TK_KEY_SELECT_ALL = 1, TK_KEY_COPY = 3, TK_KEY_BACKSPACE = 8,

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/node.h"
-#include "lib/glim/scene/base/ui_ctx.h"
+#include "lib/glim/ui_records/node.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 
 // A press: the widget id of a view whose pan reports activation, else 0.
 std::int64_t tk_image_view_down(std::int64_t x, std::int64_t y);

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "lib/glim/app/tk_state.h"
-#include "lib/glim/scene/base/ui_ctx.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 
 constexpr std::uint64_t TK_TABLE_NO_ROW = ~0ull;  // a selection of -1: none
 constexpr std::uint64_t TK_TABLE_CELL_MAX = 198;

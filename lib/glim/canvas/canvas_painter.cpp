@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "lib/glim/scene/base/ui_colour.h"
-#include "lib/glim/text/unicode/ucd.h"
+#include "lib/glim/ui_records/ui_colour.h"
+#include "lib/glim/unicode/ucd.h"
 #include "platform/memory.h"
 
 void canvas_painter_init(Painter* p) {

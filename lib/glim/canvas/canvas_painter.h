@@ -10,7 +10,7 @@
 
 #include "lib/glim/canvas/canvas.h"
 #include "lib/glim/canvas/raster.h"
-#include "lib/glim/text/unicode/textstate.h"
+#include "lib/glim/unicode/textstate.h"
 
 struct FontFace;    // the text library's parsed font; opaque here
 struct UcdBlock;    // Unicode property block

@@ -16,8 +16,8 @@
 
 #include "lib/glim/canvas/blur.h"
 #include "lib/glim/canvas/canvas.h"
-#include "lib/glim/scene/base/ui_ctx.h"
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 constexpr std::uint64_t GLASS_SLOTS = 5;
 // The theme metric that holds the effect level.

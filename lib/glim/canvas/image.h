@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "lib/glim/canvas/canvas_painter.h"
-#include "lib/glim/scene/base/ui_colour.h"
+#include "lib/glim/ui_records/ui_colour.h"
 
 struct ImageView {
     const std::uint8_t* pixels;  // bytes R, G, B, A, straight alpha; borrowed

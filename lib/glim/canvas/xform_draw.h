@@ -18,7 +18,7 @@
 #include "lib/glim/canvas/image.h"
 #include "lib/glim/canvas/raster.h"
 #include "lib/glim/canvas/xform.h"
-#include "lib/glim/scene/base/node.h"
+#include "lib/glim/ui_records/node.h"
 
 // The private raster of one transformed shape or text line.
 struct XformCov {

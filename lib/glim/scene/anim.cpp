@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "lib/base/num.h"
-#include "lib/glim/scene/base/ui_colour.h"
+#include "lib/glim/ui_records/ui_colour.h"
 #include "lib/glim/scene/ui_kind.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/node.h"
-#include "lib/glim/scene/base/style.h"
-#include "lib/glim/scene/base/ui_ctx.h"
+#include "lib/glim/ui_records/node.h"
+#include "lib/glim/ui_records/style.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 #include "lib/glim/scene/ease.h"
 #include "lib/glim/scene/ui_damage.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/node.h"
+#include "lib/glim/ui_records/node.h"
 
 // Result bits, combined with OR.
 constexpr std::uint32_t INPUT_REPAINT = 1, INPUT_VALUE = 2, INPUT_ACTIVATED = 4, INPUT_FOCUS = 8;

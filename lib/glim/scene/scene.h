@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/node.h"
-#include "lib/glim/scene/base/ui_ctx.h"
+#include "lib/glim/ui_records/node.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 #include "lib/glim/scene/flex.h"
 #include "lib/glim/scene/style_sheet.h"
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/ui_ctx.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/style_sheet.h"
 

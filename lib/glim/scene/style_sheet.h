@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/style.h"
+#include "lib/glim/ui_records/style.h"
 
 struct XformStack;
 

@@ -1,6 +1,6 @@
 #include "lib/glim/scene/ui_kind.h"
 
-#include "lib/glim/scene/base/node.h"
+#include "lib/glim/ui_records/node.h"
 
 StyleValue ui_kind_bg_role(std::int32_t kind, std::int32_t state) {
     if (kind == 2 || kind == 11 || kind == 19) {

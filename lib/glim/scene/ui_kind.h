@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/style.h"
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/style.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 // Kinds 2, 11, 19: hover palette 4, pressed 5, checked 14, else 3; kind 6: focused
 // palette 7, else 6; other kinds by kind alone.

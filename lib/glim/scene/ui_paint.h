@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/node.h"
-#include "lib/glim/scene/base/ui_ctx.h"
+#include "lib/glim/ui_records/node.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 
 struct FontFace;
 struct TextStyle;

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/node.h"
-#include "lib/glim/scene/base/ui_ctx.h"
+#include "lib/glim/ui_records/node.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 
 // Background and text colour of a badge by tone (the node's value): tones 1..4 accent,
 // danger, warning, success with palette 13 text; any other tone palette 3 with palette

@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "lib/glim/text/font_reader.h"
-#include "lib/glim/text/unicode/textstate.h"
-#include "lib/glim/text/unicode/ucd.h"
+#include "lib/glim/unicode/textstate.h"
+#include "lib/glim/unicode/ucd.h"
 
 // Feature bits of a plan entry.
 constexpr std::uint32_t ARABIC_ISOL = 1, ARABIC_FINA = 2, ARABIC_INIT = 4, ARABIC_MEDI = 8,

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "lib/glim/text/font_reader.h"
-#include "lib/wlib/gcache/gcache.h"
+#include "lib/glyph_cache/gcache.h"
 
 constexpr std::uint64_t FONT_GLYPH_HEADER_BYTES = 48;
 constexpr std::uint64_t FONT_GLYPH_MAX_SIZE = 200;  // pixels

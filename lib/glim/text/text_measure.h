@@ -10,7 +10,7 @@
 
 #include "lib/glim/canvas/canvas_painter.h"
 #include "lib/glim/text/text_style.h"
-#include "lib/glim/text/unicode/linebreak.h"
+#include "lib/glim/unicode/linebreak.h"
 
 // Wrapping analyses at most this many leading bytes of the text it is given.
 constexpr std::uint64_t TEXT_WRAP_ANALYSE_MAX = 8192;

@@ -16,8 +16,8 @@
 
 #include "lib/glim/canvas/canvas_painter.h"
 #include "lib/glim/text/text_style.h"
-#include "lib/glim/text/unicode/bidi.h"
-#include "lib/glim/text/unicode/textstate.h"
+#include "lib/glim/unicode/bidi.h"
+#include "lib/glim/unicode/textstate.h"
 
 // Byte offsets of the arena regions from the arena start.
 std::uint64_t text_arena_cps();

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "lib/glim/text/unicode/edit.h"
+#include "lib/glim/unicode/edit.h"
 
 constexpr std::uint64_t WD_FIELD_SIZE = 12;
 // Bytes of the displayed (masked) text buffer.

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lib/glim/text/unicode/bidi.h"
+#include "lib/glim/unicode/bidi.h"
 
 // Code points one arena holds.
 constexpr std::uint64_t TEXT_ARENA_CPS = 4096;

@@ -1,10 +1,10 @@
-#include "lib/glim/text/unicode/linebreak.h"
+#include "lib/glim/unicode/linebreak.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "lib/glim/text/unicode/linebreak_table.h"
-#include "lib/glim/text/unicode/utf8.h"
+#include "lib/glim/unicode/linebreak_table.h"
+#include "lib/glim/unicode/utf8.h"
 #include "platform/memory.h"
 
 static_assert(LINEBREAK_TABLE_ENTRIES == LINEBREAK_ENTRIES);

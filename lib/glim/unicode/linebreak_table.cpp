@@ -3,7 +3,7 @@
 // (F, W, H) and the flag of Extended_Pictographic code points unassigned in 17.0.
 // Entry: first | last << 21 | class << 42 | wide << 48 | pictographic << 49.
 // 2053 entries; CRC-32 0x7e1bd683.
-#include "lib/glim/text/unicode/linebreak_table.h"
+#include "lib/glim/unicode/linebreak_table.h"
 
 // clang-format off
 const std::uint64_t LINEBREAK_TABLE[2053] = {

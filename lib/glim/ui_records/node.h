@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/style.h"
-#include "lib/glim/scene/base/ui_colour.h"
+#include "lib/glim/ui_records/style.h"
+#include "lib/glim/ui_records/ui_colour.h"
 
 struct ImageView;  // the canvas's borrowed image view
 

@@ -1,4 +1,4 @@
-#include "lib/glim/text/unicode/bidi.h"
+#include "lib/glim/unicode/bidi.h"
 
 #include <initializer_list>
 

@@ -1,4 +1,4 @@
-#include "lib/glim/scene/base/node.h"
+#include "lib/glim/ui_records/node.h"
 
 #include <cstring>
 

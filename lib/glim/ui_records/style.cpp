@@ -1,4 +1,4 @@
-#include "lib/glim/scene/base/style.h"
+#include "lib/glim/ui_records/style.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "lib/glim/canvas/xform_text/xform_text.h"
+#include "lib/glim/xform_text/xform_text.h"
 
 #include <cmath>
 

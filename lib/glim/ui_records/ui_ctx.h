@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/node.h"
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/node.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 struct Painter;   // the canvas's drawing context
 struct AnimHost;  // the scene's animation host

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lib/glim/text/unicode/ucd.h"
+#include "lib/glim/unicode/ucd.h"
 
 constexpr std::uint8_t BIDI_MAX_DEPTH = 125;
 constexpr std::uint32_t BIDI_NONE = 0xFFFFFFFFu;  // "no index" in the scratch lists

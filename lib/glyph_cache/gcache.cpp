@@ -1,6 +1,6 @@
 // Glyph cache core: registration, keys, the slot table, rendering with the kernel
 // fallback, kerning and the glyph arena.
-#include "lib/wlib/gcache/gcache.h"
+#include "lib/glyph_cache/gcache.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "lib/glim/scene/base/ui_theme.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "lib/glim/text/unicode/ucd.h"
+#include "lib/glim/unicode/ucd.h"
 
-#include "lib/glim/text/unicode/ucd_table.h"
+#include "lib/glim/unicode/ucd_table.h"
 #include "platform/memory.h"
 
 static_assert(UCD_TABLE_WORDS == UCD_BLOCK_WORDS);

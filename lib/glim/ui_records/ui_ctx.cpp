@@ -1,4 +1,4 @@
-#include "lib/glim/scene/base/ui_ctx.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "lib/glim/scene/base/style.h"
+#include "lib/glim/ui_records/style.h"
 
 constexpr std::uint32_t UI_PALETTE_SIZE = 20;
 constexpr std::uint32_t UI_METRIC_COUNT = 21;

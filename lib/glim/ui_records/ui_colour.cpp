@@ -1,4 +1,4 @@
-#include "lib/glim/scene/base/ui_colour.h"
+#include "lib/glim/ui_records/ui_colour.h"
 
 std::uint32_t ui_colour_opaque(std::uint32_t c) {
     return c | 0xFF000000u;

@@ -2,7 +2,7 @@
 // The Unicode 17.0 property block image: three-stage bidi class and joining type
 // index, mirror list, Arabic form records and ligature list, as little-endian words.
 // 344 leaves, 77 blocks, 2094 non-zero words; CRC-32 0xa0d49496.
-#include "lib/glim/text/unicode/ucd_table.h"
+#include "lib/glim/unicode/ucd_table.h"
 
 // clang-format off
 const std::uint64_t UCD_TABLE[2228] = {
