@@ -60,6 +60,11 @@ function(kelvra_test name)
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # g++ 12 at -O2 and above reports std::string concatenations and vector copies in test
+  # code as overlapping or overflowing copies (false alarms inside the standard library);
+  # the product's own code keeps every warning.
+  target_compile_options(${name} PRIVATE
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-stringop-overflow>)
   target_compile_definitions(${name} PRIVATE
     KELVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KELVRA_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -2,7 +2,6 @@
 #include "launcher/apps.h"
 
 #include "launcher/catalog.h"
-#include "launcher/netview.h"
 #include "platform/fs.h"
 
 namespace {
@@ -19,6 +18,8 @@ char g_info_key[64];
 char g_info_buf[APPS_INFO_MAX + 1];
 
 const char EMPTY[] = "";
+// The network-view mode words, in mode order.
+const char* const NET_WORDS[4] = {"real", "filtered", "faked", "none"};
 
 std::uint64_t text_len(const char* s) noexcept {
     std::uint64_t n = 0;
@@ -95,6 +96,13 @@ bool apps_key_eq(const char* bytes, std::uint64_t len, const char* word) noexcep
         if (word[i] == 0 || word[i] != bytes[i]) return false;
     }
     return word[len] == 0;
+}
+
+std::uint64_t apps_net_word(const char* bytes, std::uint64_t len) noexcept {
+    for (std::uint64_t m = 0; m < 4; ++m) {
+        if (apps_key_eq(bytes, len, NET_WORDS[m])) return m;
+    }
+    return NETVIEW_NONE;
 }
 
 std::uint64_t apps_hex_digit(unsigned char b) noexcept {

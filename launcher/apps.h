@@ -14,6 +14,9 @@ constexpr std::uint64_t APPS_SYMBOL_SIDE = 64;  // largest width or height the t
 // A bundle directory path longer than this is skipped: its start and symbol paths
 // would have to be cut.
 constexpr std::uint64_t APPS_PATH_MAX = 119;
+// Network-view modes as INFO "net" lines and the per-user netview files spell them:
+// 0 "real", 1 "filtered", 2 "faked", 3 "none"; NETVIEW_NONE stands for no mode.
+constexpr std::uint64_t NETVIEW_NONE = 9;
 
 // One app: ten pointer-size words in this order.
 struct AppEntry {
@@ -52,6 +55,8 @@ const char* apps_bundle_name(std::uint64_t pos) noexcept;
 // The raw word of AppEntry field 0..9; 0 beyond the list.
 std::uint64_t apps_slot(std::uint64_t pos, std::uint64_t field) noexcept;
 const char* apps_text_or_empty(const char* text) noexcept;
+// The network-view mode of the word the counted bytes spell exactly, or NETVIEW_NONE.
+std::uint64_t apps_net_word(const char* bytes, std::uint64_t len) noexcept;
 
 // Internal operations, declared for tests and fuzz targets.
 bool apps_read_info(const char* path, std::uint64_t rec) noexcept;

@@ -1,6 +1,7 @@
-// The launcher's module state and its trace-line writers.
+// The launcher's module state, its trace-line writers and launcher_hide.
 #include "launcher/launcher.h"
 
+#include "launcher/toolkit.h"
 #include "platform/fs.h"
 
 namespace {
@@ -88,4 +89,14 @@ void launcher_log_kv(const char* label, std::int64_t n) noexcept {
     launcher_log(label);
     launcher_log_num(n);
     launcher_log(" ");
+}
+
+void launcher_hide() noexcept {
+    LauncherState& st = launcher_state();
+    if (st.window_open == 0) return;
+    tk_set_window_flag1(true);
+    st.window_open = 0;
+    st.reset_requested = 1;
+    launcher_log("launcher: zugemacht");
+    launcher_log_end();
 }

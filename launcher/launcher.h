@@ -1,4 +1,5 @@
-// The launcher's module state and its trace-line writers.
+// The launcher's module state, its trace-line writers, and launcher_hide, which the main
+// loop and the start module share.
 //
 // One LauncherState exists for the whole process. Each group of fields belongs to the
 // module named in its comment; the others only read it.
@@ -22,7 +23,8 @@ constexpr std::uint64_t LAUNCHER_PIN_ID = 24;     // bytes of one pin id slot (2
 constexpr std::uint64_t LAUNCHER_USER_NAME = 64;  // current user name (63 + NUL)
 
 struct LauncherState {
-    // Start-up and main loop.
+    // Start-up and main loop (launcher_hide below clears window_open and sets
+    // reset_requested on the loop's behalf).
     std::uint64_t trace_on = 0;
     std::uint8_t tile_style = 1;
     std::uint8_t home_view = 1;
@@ -109,3 +111,7 @@ void launcher_log_num(std::int64_t n) noexcept;
 void launcher_log_end() noexcept;
 // label, number, then one blank.
 void launcher_log_kv(const char* label, std::int64_t n) noexcept;
+
+// Hides an open window and asks the next pass to reset the query and the view (the main
+// loop, and the start module after an app has started).
+void launcher_hide() noexcept;

@@ -10,8 +10,6 @@ namespace {
 
 char g_buf[NETVIEW_FILE_MAX + 1];
 
-const char* const WORDS[4] = {"real", "filtered", "faked", "none"};
-
 bool eq_text(const char* bytes, std::uint64_t len, const char* word) noexcept {
     for (std::uint64_t i = 0; i < len; ++i) {
         if (word[i] == 0 || word[i] != bytes[i]) return false;
@@ -20,13 +18,6 @@ bool eq_text(const char* bytes, std::uint64_t len, const char* word) noexcept {
 }
 
 }  // namespace
-
-std::uint64_t apps_net_word(const char* bytes, std::uint64_t len) noexcept {
-    for (std::uint64_t m = 0; m < 4; ++m) {
-        if (eq_text(bytes, len, WORDS[m])) return m;
-    }
-    return NETVIEW_NONE;
-}
 
 std::uint64_t apps_net_user(const char* user, const char* app) noexcept {
     // A name that would leave or alias its own folder is not used for a path.

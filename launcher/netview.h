@@ -1,12 +1,15 @@
 // Network-view mode: which of the four network views an app runs under for the current
 // user. The per-user file comes first, then the bundle's INFO "net" line, then the
 // system default the kernel reports.
-//   0 "real"  1 "filtered"  2 "faked"  3 "none"; 9 stands for no mode.
+//   0 "real"  1 "filtered"  2 "faked"  3 "none"; 9 (NETVIEW_NONE) stands for no mode.
+// The mode words, their parser apps_net_word and NETVIEW_NONE are the app directory's
+// (launcher/apps.h), whose INFO reader reads the same words.
 #pragma once
 
 #include <cstdint>
 
-constexpr std::uint64_t NETVIEW_NONE = 9;
+#include "launcher/apps.h"
+
 constexpr std::uint64_t NETVIEW_FILE_MAX = 8191;  // bytes of the per-user file read
 
 // The mode 0..3 for the user (name, may be empty), the app's position and its title.
@@ -17,5 +20,3 @@ std::uint64_t apps_net_user(const char* user, const char* app) noexcept;
 std::uint64_t apps_net_info(std::uint64_t pos) noexcept;
 // Kelvra call 1310 (0, 14, 0): 0..3; an error or any other value gives 0.
 std::uint64_t apps_net_default() noexcept;
-// The mode of the word the counted bytes spell exactly, or 9.
-std::uint64_t apps_net_word(const char* bytes, std::uint64_t len) noexcept;

@@ -325,16 +325,6 @@ void pass(Run& run) noexcept {
 
 }  // namespace
 
-void launcher_hide() noexcept {
-    LauncherState& st = launcher_state();
-    if (st.window_open == 0) return;
-    tk_set_window_flag1(true);
-    st.window_open = 0;
-    st.reset_requested = 1;
-    launcher_log("launcher: zugemacht");
-    launcher_log_end();
-}
-
 std::uint64_t launcher_startup(const plat::ArgBlock* args) noexcept {
     LauncherState& st = launcher_state();
     launcher_trace_init(args);

@@ -20,8 +20,6 @@ constexpr char RUN_OWN_START[] = "/apps/launcher.bdl/start";
 std::uint64_t launcher_main();
 // Start-up and main loop: 0 after the loop ends, 1 when no window can be made.
 std::uint64_t launcher_run(const plat::ArgBlock* args) noexcept;
-// Hides an open window and asks the next pass to reset the query and the view.
-void launcher_hide() noexcept;
 
 // Internal operations, declared for tests and benchmarks: the start-up up to the loop
 // (1 when no window can be made, else 0) and one pass of the loop.

@@ -5,7 +5,6 @@
 #include "launcher/catalog.h"
 #include "launcher/launcher.h"
 #include "launcher/netview.h"
-#include "launcher/run.h"
 #include "launcher/tiles.h"
 #include "launcher/toolkit.h"
 #include "launcher/users.h"

@@ -39,4 +39,7 @@ font $dj/DejaVuSans-Bold.ttf bold.ttf
 font $dj/DejaVuSerif.ttf serif.ttf
 font $dj/DejaVuSerif-Bold.ttf serifb.ttf
 font /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf symbols.ttf
-font /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf emoji.ttf
+# No emoji role: Debian's only emoji font (Noto Color Emoji, 10.9 MB of colour bitmaps)
+# is over the font engine's 4 MiB limit; emoji come from the symbols role. A copy left by
+# an earlier assembly is removed.
+rm -f "$dst/lib/emoji.ttf"

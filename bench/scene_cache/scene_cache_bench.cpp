@@ -17,12 +17,12 @@
 #include "bench/scene_tree/menu_scene.h"
 #include "lib/glim/canvas/canvas.h"
 #include "lib/glim/canvas/canvas_painter.h"
-#include "lib/glim/ui_records/ui_ctx.h"
-#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/scene_cache.h"
 #include "lib/glim/scene/style_sheet.h"
 #include "lib/glim/text/font_reader.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 namespace {
 

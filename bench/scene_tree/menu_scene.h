@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/style_sheet.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 namespace benchmenu {
 

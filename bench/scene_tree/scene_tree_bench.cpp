@@ -10,11 +10,11 @@
 #include <cstdio>
 
 #include "bench/scene_tree/menu_scene.h"
-#include "lib/glim/ui_records/ui_ctx.h"
-#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/input_ctl.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/style_sheet.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 namespace {
 

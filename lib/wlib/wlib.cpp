@@ -2,10 +2,10 @@
 #include "lib/wlib/wlib.h"
 
 #include "lib/glim/text/font_source.h"
+#include "lib/glyph_cache/gcache.h"
 #include "lib/wlib/clipboard.h"
 #include "lib/wlib/cursor.h"
 #include "lib/wlib/display.h"
-#include "lib/glyph_cache/gcache.h"
 #include "lib/wlib/glimb.h"
 #include "lib/wlib/theme_conf.h"
 #include "lib/wlib/tz.h"

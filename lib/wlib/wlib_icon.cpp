@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "lib/wlib/display.h"
 #include "lib/glyph_cache/gcache.h"
+#include "lib/wlib/display.h"
 #include "lib/wlib/theme.h"
 #include "lib/wlib/wlib_text.h"
 #include "platform/memory.h"

@@ -2,9 +2,9 @@
 #include "lib/wlib/wlib_text.h"
 
 #include "lib/base/num.h"
+#include "lib/glyph_cache/gcache.h"
 #include "lib/wlib/band.h"
 #include "lib/wlib/display.h"
-#include "lib/glyph_cache/gcache.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "lib/glim/canvas/effect_layer.h"
 #include "lib/glim/canvas/glass.h"
 #include "lib/glim/canvas/shape.h"
-#include "lib/glim/ui_records/ui_ctx.h"
-#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/scene_services.h"
 #include "lib/glim/scene/style_sheet.h"
 #include "lib/glim/scene/ui_paint_panel.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 #include "tests/canvas_fx/fx_fixture.h"
 
 namespace fxtest {

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "lib/glim/canvas/canvas_painter.h"
-#include "lib/glim/ui_records/ui_ctx.h"
-#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/scene_cache.h"
 #include "lib/glim/scene/scene_services.h"
 #include "lib/glim/scene/scroll.h"
 #include "lib/glim/scene/style_sheet.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 namespace cachetest {
 

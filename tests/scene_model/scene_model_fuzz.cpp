@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lib/glim/ui_records/style.h"
-#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/ease.h"
 #include "lib/glim/scene/flex.h"
 #include "lib/glim/scene/ui_clock.h"
 #include "lib/glim/scene/ui_damage.h"
+#include "lib/glim/ui_records/style.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "lib/glim/scene/ui_kind.h"
 #include "lib/glim/ui_records/ui_colour.h"
 #include "lib/glim/ui_records/ui_ctx.h"
 #include "lib/glim/ui_records/ui_theme.h"
-#include "lib/glim/scene/ui_kind.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "lib/glim/canvas/canvas.h"
 #include "lib/glim/canvas/canvas_painter.h"
 #include "lib/glim/canvas/shape.h"
-#include "lib/glim/ui_records/ui_ctx.h"
-#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/ui_paint.h"
 #include "lib/glim/scene/ui_paint_control.h"
 #include "lib/glim/text/font_reader.h"
 #include "lib/glim/text/text_gamma.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 #include "platform/sim/sim.h"
 
 namespace {

@@ -17,14 +17,14 @@
 #include "lib/glim/canvas/canvas.h"
 #include "lib/glim/canvas/canvas_painter.h"
 #include "lib/glim/canvas/shape.h"
-#include "lib/glim/ui_records/ui_ctx.h"
-#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/scene_services.h"
 #include "lib/glim/text/font_reader.h"
 #include "lib/glim/text/text_gamma.h"
 #include "lib/glim/text/text_measure.h"
 #include "lib/glim/text/text_style.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 namespace scenetext {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/glim/ui_records/ui_ctx.h"
-#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/scene_services.h"
+#include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 namespace scenetest {
 

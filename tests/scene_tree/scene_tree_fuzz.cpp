@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/glim/ui_records/ui_theme.h"
 #include "lib/glim/scene/input_ctl.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/scene_services.h"
 #include "lib/glim/scene/scroll.h"
 #include "lib/glim/scene/ui_event.h"
+#include "lib/glim/ui_records/ui_theme.h"
 
 namespace {
 

@@ -15,8 +15,17 @@ namespace {
 
 using namespace texttest;
 
+// Field by field: a copied record's padding bytes are not part of its value (an
+// optimised copy need not carry them).
 bool same(const TextStyle& a, const TextStyle& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return a.size == b.size && a.letter_spacing == b.letter_spacing &&
+           a.word_spacing == b.word_spacing && a.line_height == b.line_height &&
+           a.kerning == b.kerning && a.weight == b.weight && a.italic == b.italic &&
+           a.outline_width == b.outline_width && a.outline_colour == b.outline_colour &&
+           a.outline_on == b.outline_on && a.shadow_dx == b.shadow_dx &&
+           a.shadow_dy == b.shadow_dy && a.shadow_colour == b.shadow_colour &&
+           a.shadow_on == b.shadow_on && a.gradient_colour == b.gradient_colour &&
+           a.gradient_on == b.gradient_on && a.direction == b.direction;
 }
 
 TEST(TextStyle, InitGivesSizeKerningWeightAndZeros) {

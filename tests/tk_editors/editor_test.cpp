@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "lib/wlib/display.h"
-#include "lib/wlib/keys.h"
 #include "lib/wlib/wlib_text.h"
+#include "tests/support/editor_cases.h"
 #include "tests/tk_editors/fixture.h"
 
 namespace {
@@ -16,14 +16,7 @@ using u64 = std::uint64_t;
 using i64 = std::int64_t;
 using Pos = std::pair<u64, u64>;
 
-const std::string UP = "\x1b[A", DOWN = "\x1b[B", RIGHT = "\x1b[C", LEFT = "\x1b[D";
-const std::string HOME = "\x1b[H", END = "\x1b[F", DEL = "\x1b[3~", PGUP = "\x1b[5~",
-                  PGDN = "\x1b[6~";
-const std::string SHIFT_RIGHT = "\x1b[1;2C", SHIFT_DOWN = "\x1b[1;2B", CTRL_LEFT = "\x1b[1;5D",
-                  CTRL_RIGHT = "\x1b[1;5C", CTRL_HOME = "\x1b[1;5H", CTRL_END = "\x1b[1;5F",
-                  CTRL_DOWN = "\x1b[1;5B", CTRL_UP = "\x1b[1;5A";
-const std::string UNDO = "\x1a", REDO = "\x19", COPY = "\x03", CUT = "\x18", PASTE = "\x16",
-                  ALL = "\x01", BS = "\x08", ENTER = "\r", TAB = "\t";
+using namespace ktest::edkeys;
 
 class EditorTest : public EditorsTest {
   protected:
@@ -31,19 +24,18 @@ class EditorTest : public EditorsTest {
         EditorsTest::SetUp();
         start_with([] {});
     }
+
+  public:
+    // Instance `view` of the editor; with the default view these serve as the adapter of the
+    // shared cases in tests/support/editor_cases.h.
     static void load(const std::string& t, u64 view = 0) { editor_load(view, t.data(), t.size()); }
     static std::string text(u64 view = 0) {
         std::string out(editor_text_size(view), '\0');
         out.resize(editor_text(view, out.data(), out.size()));
         return out;
     }
-    // Key bytes through the key decoder, so that Shift and Ctrl are held as typed.
     static void type(const std::string& bytes, u64 view = 0) {
-        for (unsigned char b : bytes) {
-            const u64 kc = keys_decode(b);
-            if (kc != 0) editor_key(view, kc);
-        }
-        keys_decode('\0');
+        ktest::decode_keys(bytes, [view](u64 code) { editor_key(view, code); });
     }
     static Pos caret(u64 view = 0) { return {editor_get(view, EW_LINE), editor_get(view, EW_COL)}; }
     static Pos anchor(u64 view = 0) {
@@ -55,6 +47,8 @@ class EditorTest : public EditorsTest {
         editor_set(view, EW_ANCHOR_LINE, a.first);
         editor_set(view, EW_ANCHOR_COL, a.second);
     }
+
+  protected:
     static std::string lines(int n) {
         std::string s;
         for (int i = 0; i < n; ++i) s += (i ? "\n" : "") + std::string("line ") + std::to_string(i);
@@ -103,66 +97,12 @@ TEST_F(EditorTest, WordsOfOtherViewsOrPastTheLastWordReadZeroAndIgnoreWrites) {
     EXPECT_EQ(text(), "abc");
 }
 
-struct KeyCase {
-    const char* name;
-    const char* before;
-    Pos caret, anchor;
-    std::string keys;
-    const char* after;
-    Pos caret_after, anchor_after;
-};
-
 TEST_F(EditorTest, KeyTable) {
     editor_set(0, EW_ROWS, 2);
     editor_set(0, EW_COLS, 40);
-    const KeyCase cases[] = {
-        {"typing", "", {0, 0}, {0, 0}, "abc", "abc", {0, 3}, {0, 3}},
-        {"typing replaces the selection", "hello", {0, 4}, {0, 1}, "J", "hJo", {0, 2}, {0, 2}},
-        {"two backspaces", "abc", {0, 3}, {0, 3}, BS + BS, "a", {0, 1}, {0, 1}},
-        {"backspace joins lines", "ab\ncd", {1, 0}, {1, 0}, BS, "abcd", {0, 2}, {0, 2}},
-        {"backspace over a whole character", "a\xC3\xA9", {0, 3}, {0, 3}, BS, "a", {0, 1}, {0, 1}},
-        {"delete joins lines", "ab\ncd", {0, 2}, {0, 2}, DEL, "abcd", {0, 2}, {0, 2}},
-        {"delete at the very end", "ab", {0, 2}, {0, 2}, DEL, "ab", {0, 2}, {0, 2}},
-        {"tab inserts spaces", "x", {0, 0}, {0, 0}, TAB, "    x", {0, 4}, {0, 4}},
-        {"enter keeps the indent",
-         "    word",
-         {0, 8},
-         {0, 8},
-         ENTER,
-         "    word\n    ",
-         {1, 4},
-         {1, 4}},
-        {"enter on a blank line", "  ", {0, 2}, {0, 2}, ENTER, "  \n", {1, 0}, {1, 0}},
-        {"enter splits", "abcd", {0, 2}, {0, 2}, ENTER, "ab\ncd", {1, 0}, {1, 0}},
-        {"home to the indent and back", "  x", {0, 2}, {0, 2}, HOME, "  x", {0, 0}, {0, 0}},
-        {"home twice", "  x", {0, 3}, {0, 3}, HOME + HOME, "  x", {0, 0}, {0, 0}},
-        {"end", "abc\nd", {0, 1}, {0, 1}, END, "abc\nd", {0, 3}, {0, 3}},
-        {"ctrl-end, ctrl-home", "ab\ncde", {0, 1}, {0, 1}, CTRL_END, "ab\ncde", {1, 3}, {1, 3}},
-        {"ctrl-home", "ab\ncde", {1, 2}, {1, 2}, CTRL_HOME, "ab\ncde", {0, 0}, {0, 0}},
-        {"left over a whole character",
-         "\xC3\xA9",
-         {0, 2},
-         {0, 2},
-         LEFT,
-         "\xC3\xA9",
-         {0, 0},
-         {0, 0}},
-        {"left at a line start", "ab\nc", {1, 0}, {1, 0}, LEFT, "ab\nc", {0, 2}, {0, 2}},
-        {"right at a line end", "ab\nc", {0, 2}, {0, 2}, RIGHT, "ab\nc", {1, 0}, {1, 0}},
-        {"left collapses a selection", "abcd", {0, 3}, {0, 1}, LEFT, "abcd", {0, 1}, {0, 1}},
-        {"shift-right extends",
-         "abcd",
-         {0, 1},
-         {0, 1},
-         SHIFT_RIGHT + SHIFT_RIGHT,
-         "abcd",
-         {0, 3},
-         {0, 1}},
-        {"shift-down extends", "ab\ncd", {0, 1}, {0, 1}, SHIFT_DOWN, "ab\ncd", {1, 1}, {0, 1}},
-        {"ctrl-right by word", "foo bar", {0, 0}, {0, 0}, CTRL_RIGHT, "foo bar", {0, 4}, {0, 4}},
-        {"ctrl-left by word", "foo bar", {0, 7}, {0, 7}, CTRL_LEFT, "foo bar", {0, 4}, {0, 4}},
-        {"up at the top", "ab", {0, 1}, {0, 1}, UP, "ab", {0, 1}, {0, 1}},
-        {"down at the bottom", "ab", {0, 1}, {0, 1}, DOWN, "ab", {0, 1}, {0, 1}},
+    ktest::run_key_cases(*this, ktest::shared_key_cases());
+    // Page moves go by the two visible rows.
+    const ktest::EditorKeyCase page_down[] = {
         {"page down by the visible rows",
          "a\nb\nc\nd",
          {0, 0},
@@ -171,20 +111,8 @@ TEST_F(EditorTest, KeyTable) {
          "a\nb\nc\nd",
          {2, 0},
          {2, 0}},
-        {"page up past the top", "a\nb\nc", {1, 0}, {1, 0}, PGUP, "a\nb\nc", {0, 0}, {0, 0}},
-        {"select all", "ab\ncd", {0, 1}, {0, 1}, ALL, "ab\ncd", {1, 2}, {0, 0}},
-        {"select all then type", "ab\ncd", {0, 1}, {0, 1}, ALL + "z", "z", {0, 1}, {0, 1}},
-        {"delete a selection across lines", "abc\ndef", {1, 1}, {0, 1}, DEL, "aef", {0, 1}, {0, 1}},
-        {"control bytes insert nothing", "ab", {0, 1}, {0, 1}, "\x02\x07", "ab", {0, 1}, {0, 1}},
     };
-    for (const auto& c : cases) {
-        load(c.before);
-        place(c.caret, c.anchor);
-        type(c.keys);
-        EXPECT_EQ(text(), c.after) << c.name;
-        EXPECT_EQ(caret(), c.caret_after) << c.name;
-        EXPECT_EQ(anchor(), c.anchor_after) << c.name;
-    }
+    ktest::run_key_cases(*this, page_down);
 }
 
 TEST_F(EditorTest, VerticalMovesKeepTheDesiredColumn) {
@@ -207,36 +135,12 @@ TEST_F(EditorTest, UndoGroupsWordTypingAndRedoComesBack) {
     load("");
     type("abc.de");
     EXPECT_EQ(editor_get(0, EW_SNAPS), 2u);  // before "a" and before "."
-    type(UNDO);
-    EXPECT_EQ(text(), "abc");
-    type(UNDO);
-    EXPECT_EQ(text(), "");
-    type(UNDO);
-    EXPECT_EQ(text(), "");
-    type(REDO);
-    EXPECT_EQ(text(), "abc");
-    type(REDO);
-    EXPECT_EQ(text(), "abc.de");
-    type(REDO);
-    EXPECT_EQ(text(), "abc.de");
+    ktest::run_steps(*this, ktest::undo_redo_steps());
     EXPECT_EQ(editor_get(0, EW_MODIFIED), 1u);
 }
 
 TEST_F(EditorTest, TypingAfterAnUndoIsKeptByTheNextUndoAndRedo) {
-    // A word byte typed after an undo starts a step of its own: the redo states are
-    // dropped and the typed text can be undone and redone like any other.
-    load("");
-    type("abc.de");
-    type(UNDO);
-    ASSERT_EQ(text(), "abc");
-    type("x");
-    EXPECT_EQ(text(), "abcx");
-    type(REDO);
-    EXPECT_EQ(text(), "abcx");  // nothing to redo: "abc.de" is gone from the future
-    type(UNDO);
-    EXPECT_EQ(text(), "abc");
-    type(REDO);
-    EXPECT_EQ(text(), "abcx");
+    ktest::check_typing_after_undo(*this);
 }
 
 TEST_F(EditorTest, AFullSnapshotListDropsTheOldestAndStillUndoesTheLastEdit) {

@@ -260,8 +260,8 @@ TEST_F(TableOptTest, IndentsApplyOnlyWithIcons) {
 
 TEST_F(TableOptTest, EllipsisCutsOnCharacterStarts) {
     start_table(2);
-    const u64 size = 15;
-    const auto width = [size](const std::string& s) {
+    constexpr u64 size = 15;
+    const auto width = [](const std::string& s) {
         return wlib_text_width(0, size, s.data(), s.size());
     };
     const std::string fits = "Settings";

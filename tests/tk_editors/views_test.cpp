@@ -373,7 +373,8 @@ TEST_F(EditorViewTest, PaintingFitsTheInstanceAndTheCaretBlinksWhileFocused) {
               colour_of(UI_PAL_PANEL));
     EXPECT_EQ(shown(static_cast<std::uint32_t>(b.cx()), static_cast<std::uint32_t>(b.y)),
               colour_of(UI_PAL_BORDER));
-    const auto [px, py] = point(0, 1);
+    const auto [cx, cy] = point(0, 1);
+    const auto px = cx, py = cy;  // copies: clang 14 lambdas cannot capture a binding
     click_apart(px, py);
     settle();
     const auto accent_at_caret = [&] {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "lib/wlib/clipboard.h"
-#include "lib/wlib/keys.h"
 #include "lib/wlib/widgets/wlib_editor.h"
 #include "lib/wlib/wlib_pointer.h"
 #include "lib/wlib/wlib_step.h"
 #include "lib/wlib/wlib_text.h"
 #include "lib/wlib/wlib_win.h"
 #include "platform/window.h"
+#include "tests/support/editor_cases.h"
 #include "tests/wlib_widgets/fixture.h"
 
 namespace {
@@ -21,14 +21,7 @@ namespace {
 using u64 = std::uint64_t;
 using Pos = std::pair<u64, u64>;
 
-const std::string UP = "\x1b[A", DOWN = "\x1b[B", RIGHT = "\x1b[C", LEFT = "\x1b[D";
-const std::string HOME = "\x1b[H", END = "\x1b[F", DEL = "\x1b[3~", PGUP = "\x1b[5~",
-                  PGDN = "\x1b[6~";
-const std::string SHIFT_LEFT = "\x1b[1;2D", SHIFT_RIGHT = "\x1b[1;2C", CTRL_LEFT = "\x1b[1;5D",
-                  CTRL_RIGHT = "\x1b[1;5C", CTRL_HOME = "\x1b[1;5H", CTRL_END = "\x1b[1;5F",
-                  CTRL_UP = "\x1b[1;5A", CTRL_DOWN = "\x1b[1;5B", SHIFT_DOWN = "\x1b[1;2B";
-const std::string UNDO = "\x1a", REDO = "\x19", COPY = "\x03", CUT = "\x18", PASTE = "\x16",
-                  ALL = "\x01", BS = "\x08", ENTER = "\r", TAB = "\t";
+using namespace ktest::edkeys;
 
 class EditorTest : public WidgetTest {
   protected:
@@ -39,18 +32,18 @@ class EditorTest : public WidgetTest {
         wlib_wd_set(wd_, WD_VALUE, 0);
         wlib_editor_bind(0, wd_);
     }
+
+  public:
+    // Document 0 through its bound widget; these serve as the adapter of the shared cases in
+    // tests/support/editor_cases.h.
     static void load(const std::string& t) { wlib_editor_load(0, t.data(), t.size()); }
     static std::string text(u64 doc = 0) {
         std::string out(wlib_editor_text_size(doc), '\0');
         out.resize(wlib_editor_text(doc, out.data(), out.size()));
         return out;
     }
-    void keys(const std::string& bytes) const {
-        for (unsigned char b : bytes) {
-            const u64 k = keys_decode(b);
-            if (k != 0) wlib_editor_key(wd_, k);
-        }
-        keys_decode('\0');  // leaves no modifier behind
+    void type(const std::string& bytes) const {
+        ktest::decode_keys(bytes, [this](u64 code) { wlib_editor_key(wd_, code); });
     }
     static Pos caret() { return {wlib_editor_get(0, ED_LINE), wlib_editor_get(0, ED_COL)}; }
     static Pos anchor() {
@@ -62,6 +55,8 @@ class EditorTest : public WidgetTest {
         wlib_editor_set(0, ED_ANCHOR_LINE, a.first);
         wlib_editor_set(0, ED_ANCHOR_COL, a.second);
     }
+
+  protected:
     u64 wd_ = 0;
 };
 
@@ -100,137 +95,16 @@ TEST_F(EditorTest, ALongTextKeepsTheFirst9999Lines) {
     EXPECT_EQ(std::string(wlib_editor_line(0, 9998), wlib_editor_line_len(0, 9998)), "9998");
     // A full table refuses new lines: Enter and pasted line feeds change no line count.
     place({5, 1}, {5, 1});
-    keys(ENTER);
+    type(ENTER);
     EXPECT_EQ(wlib_editor_get(0, ED_COUNT), 9999u);
     clipboard_copy("x\ny", 3);
-    keys(PASTE);
+    type(PASTE);
     EXPECT_EQ(std::string(wlib_editor_line(0, 5), wlib_editor_line_len(0, 5)), "5xy");
     EXPECT_FALSE(wlib_editor_line_insert(0, 0));
 }
 
-struct KeyCase {
-    const char* what;
-    std::string text;
-    Pos caret, anchor;
-    std::string keys;
-    std::string want;
-    Pos want_caret, want_anchor;
-};
-
 TEST_F(EditorTest, Keys) {
-    const KeyCase cases[] = {
-        {"enter keeps the indentation",
-         "    word",
-         {0, 8},
-         {0, 8},
-         ENTER,
-         "    word\n    ",
-         {1, 4},
-         {1, 4}},
-        {"enter on blanks only", "  \t ", {0, 4}, {0, 4}, ENTER, "  \t \n", {1, 0}, {1, 0}},
-        {"enter splits", "ab", {0, 1}, {0, 1}, ENTER, "a\nb", {1, 0}, {1, 0}},
-        {"enter replaces a selection", "abcd", {0, 3}, {0, 1}, ENTER, "a\nd", {1, 0}, {1, 0}},
-        {"home toggles with the indentation", "  x", {0, 2}, {0, 2}, HOME, "  x", {0, 0}, {0, 0}},
-        {"home twice", "  x", {0, 2}, {0, 2}, HOME + HOME, "  x", {0, 2}, {0, 2}},
-        {"home from the end", "  x", {0, 3}, {0, 3}, HOME, "  x", {0, 2}, {0, 2}},
-        {"two backspaces", "abc", {0, 3}, {0, 3}, BS + "\x7f", "a", {0, 1}, {0, 1}},
-        {"backspace joins", "ab\ncd", {1, 0}, {1, 0}, BS, "abcd", {0, 2}, {0, 2}},
-        {"backspace at the start", "ab", {0, 0}, {0, 0}, BS, "ab", {0, 0}, {0, 0}},
-        {"backspace over two bytes", "a\xC3\xA9", {0, 3}, {0, 3}, BS, "a", {0, 1}, {0, 1}},
-        {"delete", "a\xC3\xA9!", {0, 1}, {0, 1}, DEL, "a!", {0, 1}, {0, 1}},
-        {"delete joins", "ab\ncd", {0, 2}, {0, 2}, DEL, "abcd", {0, 2}, {0, 2}},
-        {"delete at the very end", "ab\ncd", {1, 2}, {1, 2}, DEL, "ab\ncd", {1, 2}, {1, 2}},
-        {"delete a selection across lines",
-         "ab\ncd\nef",
-         {0, 1},
-         {2, 1},
-         DEL,
-         "af",
-         {0, 1},
-         {0, 1}},
-        {"tab is spaces", "x", {0, 0}, {0, 0}, TAB, "    x", {0, 4}, {0, 4}},
-        {"left wraps to the line above", "ab\ncd", {1, 0}, {1, 0}, LEFT, "ab\ncd", {0, 2}, {0, 2}},
-        {"right wraps to the line below",
-         "ab\ncd",
-         {0, 2},
-         {0, 2},
-         RIGHT,
-         "ab\ncd",
-         {1, 0},
-         {1, 0}},
-        {"left steps over a character",
-         "a\xC3\xA9",
-         {0, 3},
-         {0, 3},
-         LEFT,
-         "a\xC3\xA9",
-         {0, 1},
-         {0, 1}},
-        {"left collapses to the start", "abcd", {0, 3}, {0, 1}, LEFT, "abcd", {0, 1}, {0, 1}},
-        {"right collapses to the end", "abcd", {0, 1}, {0, 3}, RIGHT, "abcd", {0, 3}, {0, 3}},
-        {"shift extends", "abcd", {0, 2}, {0, 2}, SHIFT_LEFT + SHIFT_LEFT, "abcd", {0, 0}, {0, 2}},
-        {"shift-right extends", "abcd", {0, 1}, {0, 1}, SHIFT_RIGHT, "abcd", {0, 2}, {0, 1}},
-        {"word left",
-         "foo bar_1  baz",
-         {0, 14},
-         {0, 14},
-         CTRL_LEFT,
-         "foo bar_1  baz",
-         {0, 11},
-         {0, 11}},
-        {"word left twice",
-         "foo bar_1  baz",
-         {0, 14},
-         {0, 14},
-         CTRL_LEFT + CTRL_LEFT,
-         "foo bar_1  baz",
-         {0, 4},
-         {0, 4}},
-        {"word left at column 0", "ab\ncd", {1, 0}, {1, 0}, CTRL_LEFT, "ab\ncd", {0, 2}, {0, 2}},
-        {"word right",
-         "foo bar_1  baz",
-         {0, 0},
-         {0, 0},
-         CTRL_RIGHT,
-         "foo bar_1  baz",
-         {0, 4},
-         {0, 4}},
-        {"word right at the end", "ab\ncd", {0, 2}, {0, 2}, CTRL_RIGHT, "ab\ncd", {1, 0}, {1, 0}},
-        {"word right over multibyte letters",
-         "\xC3\xA9t\xC3\xA9 x",
-         {0, 0},
-         {0, 0},
-         CTRL_RIGHT,
-         "\xC3\xA9t\xC3\xA9 x",
-         {0, 6},
-         {0, 6}},
-        {"end", "ab\ncde", {1, 0}, {1, 0}, END, "ab\ncde", {1, 3}, {1, 3}},
-        {"ctrl-end and ctrl-home", "ab\ncde", {0, 1}, {0, 1}, CTRL_END, "ab\ncde", {1, 3}, {1, 3}},
-        {"ctrl-home", "ab\ncde", {1, 2}, {1, 2}, CTRL_HOME, "ab\ncde", {0, 0}, {0, 0}},
-        {"select all", "ab\ncde", {0, 1}, {0, 1}, ALL, "ab\ncde", {1, 3}, {0, 0}},
-        {"select all and type", "ab\ncde", {0, 1}, {0, 1}, ALL + "z", "z", {0, 1}, {0, 1}},
-        {"typing replaces a selection", "abcd", {0, 1}, {0, 3}, "X", "aXd", {0, 2}, {0, 2}},
-        {"typed bytes 128..255", "", {0, 0}, {0, 0}, "\xC3\xA9", "\xC3\xA9", {0, 2}, {0, 2}},
-        {"control bytes are ignored", "ab", {0, 1}, {0, 1}, "\x02\x1f", "ab", {0, 1}, {0, 1}},
-        {"up from the first line", "ab\ncd", {0, 1}, {0, 1}, UP, "ab\ncd", {0, 1}, {0, 1}},
-        {"down to a shorter line", "abcd\nx", {0, 3}, {0, 3}, DOWN, "abcd\nx", {1, 1}, {1, 1}},
-        {"shift-down extends",
-         "abcd\nxyz",
-         {0, 2},
-         {0, 2},
-         SHIFT_DOWN,
-         "abcd\nxyz",
-         {1, 2},
-         {0, 2}},
-    };
-    for (const KeyCase& c : cases) {
-        load(c.text);
-        place(c.caret, c.anchor);
-        keys(c.keys);
-        EXPECT_EQ(text(), c.want) << c.what;
-        EXPECT_EQ(caret(), c.want_caret) << c.what;
-        EXPECT_EQ(anchor(), c.want_anchor) << c.what;
-    }
+    ktest::run_key_cases(*this, ktest::shared_key_cases());
 }
 
 TEST_F(EditorTest, TabWidthSetting) {
@@ -238,7 +112,7 @@ TEST_F(EditorTest, TabWidthSetting) {
          {std::pair<u64, u64>{0, 4}, {1, 1}, {2, 2}, {8, 8}, {9, 4}}) {
         load("");
         wlib_editor_set(0, ED_TAB, setting);
-        keys(TAB);
+        type(TAB);
         EXPECT_EQ(text(), std::string(spaces, ' ')) << setting;
     }
 }
@@ -246,17 +120,17 @@ TEST_F(EditorTest, TabWidthSetting) {
 TEST_F(EditorTest, VerticalMovesKeepTheDesiredColumn) {
     load("0123456789ab\nxyz\n0123456789abcdef");
     place({0, 10}, {0, 10});
-    keys(DOWN);
+    type(DOWN);
     EXPECT_EQ(caret(), Pos(1, 3));
     EXPECT_EQ(wlib_editor_get(0, ED_WANT_COL), 10u);
-    keys(DOWN);
+    type(DOWN);
     EXPECT_EQ(caret(), Pos(2, 10));
-    keys(UP + UP);
+    type(UP + UP);
     EXPECT_EQ(caret(), Pos(0, 10));
     // Any other key forgets the column.
-    keys(DOWN + LEFT);
+    type(DOWN + LEFT);
     EXPECT_EQ(wlib_editor_get(0, ED_WANT_COL), WLIB_EDITOR_NONE);
-    keys(DOWN);
+    type(DOWN);
     EXPECT_EQ(caret(), Pos(2, 2));
     // Page moves go by the view's rows; the desired column counts characters.
     std::string t;
@@ -264,66 +138,46 @@ TEST_F(EditorTest, VerticalMovesKeepTheDesiredColumn) {
     load(t);
     const u64 rows = wlib_editor_rows(wd_);
     place({0, 4}, {0, 4});
-    keys(PGDN);
+    type(PGDN);
     EXPECT_EQ(caret(), Pos(rows, 4));
-    keys(PGDN + PGDN + PGDN + PGDN + PGDN);
+    type(PGDN + PGDN + PGDN + PGDN + PGDN);
     EXPECT_EQ(caret(), Pos(40, 0));  // the last line, which is empty
-    keys(PGUP);
+    type(PGUP);
     EXPECT_EQ(caret(), Pos(40 - rows, 4));
 }
 
 TEST_F(EditorTest, UndoGroupsWordsAndRedoReturns) {
     load("");
-    keys("abc");
+    type("abc");
     EXPECT_EQ(wlib_editor_get(0, ED_SNAPS), 1u);  // before the a
-    keys(".de");
+    type(".de");
     EXPECT_EQ(wlib_editor_get(0, ED_SNAPS), 2u);  // and before the full stop
     EXPECT_EQ(text(), "abc.de");
-    keys(UNDO);
-    EXPECT_EQ(text(), "abc");
-    keys(UNDO);
-    EXPECT_EQ(text(), "");
-    keys(UNDO);
-    EXPECT_EQ(text(), "");
-    keys(REDO);
-    EXPECT_EQ(text(), "abc");
-    keys(REDO);
-    EXPECT_EQ(text(), "abc.de");
+    const auto steps = ktest::undo_redo_steps();
+    ktest::run_steps(*this, steps.first(5));  // back to the start and forward to the end
     EXPECT_EQ(caret(), Pos(0, 6));
-    keys(REDO);
-    EXPECT_EQ(text(), "abc.de");
+    ktest::run_steps(*this, steps.subspan(5));
     EXPECT_EQ(wlib_editor_get(0, ED_MODIFIED), 1u);
 }
 
 TEST_F(EditorTest, TypingAfterAnUndoIsKeptAndEndsTheRedoStates) {
-    load("");
-    keys("abc.de");
-    keys(UNDO);
-    ASSERT_EQ(text(), "abc");
-    keys("x");  // a word byte, typed while a redo state exists
-    EXPECT_EQ(text(), "abcx");
-    keys(REDO);
-    EXPECT_EQ(text(), "abcx");  // nothing to redo: the typed letter stays
-    keys(UNDO);
-    EXPECT_EQ(text(), "abc");
-    keys(REDO);
-    EXPECT_EQ(text(), "abcx");
+    ktest::check_typing_after_undo(*this);
 }
 
 TEST_F(EditorTest, SixteenSnapshotsDropTheOldest) {
     load("");
-    for (int i = 0; i < 16; ++i) keys(std::string(1, static_cast<char>('0' + i % 10)) + ".");
+    for (int i = 0; i < 16; ++i) type(std::string(1, static_cast<char>('0' + i % 10)) + ".");
     EXPECT_EQ(wlib_editor_get(0, ED_SNAPS), 16u);
     EXPECT_EQ(wlib_editor_get(0, ED_SNAP_POS), 16u);
     const std::string before = text();
-    keys("-");  // one more edit drops the oldest
+    type("-");  // one more edit drops the oldest
     EXPECT_EQ(wlib_editor_get(0, ED_SNAPS), 16u);
-    keys(UNDO);
+    type(UNDO);
     EXPECT_EQ(text(), before);
-    keys(REDO);
+    type(REDO);
     EXPECT_EQ(text(), before + "-");
     // Undo as far as it goes: the oldest states are gone.
-    for (int i = 0; i < 20; ++i) keys(UNDO);
+    for (int i = 0; i < 20; ++i) type(UNDO);
     EXPECT_NE(text(), "");
     EXPECT_EQ(wlib_editor_get(0, ED_SNAP_POS), 0u);
 }
@@ -331,25 +185,25 @@ TEST_F(EditorTest, SixteenSnapshotsDropTheOldest) {
 TEST_F(EditorTest, CopyCutAndPaste) {
     load("ab\ncd");
     clipboard_copy("keep", 4);
-    keys(COPY);  // nothing selected
+    type(COPY);  // nothing selected
     EXPECT_EQ(k().clipboard(), "keep");
     place({1, 1}, {0, 1});
-    keys(COPY);
+    type(COPY);
     EXPECT_EQ(k().clipboard(), "b\nc");
     EXPECT_EQ(text(), "ab\ncd");
-    keys(CUT);
+    type(CUT);
     EXPECT_EQ(text(), "ad");
     EXPECT_EQ(caret(), Pos(0, 1));
     clipboard_copy("X\r\nY", 4);
-    keys(PASTE);
+    type(PASTE);
     EXPECT_EQ(text(), "aX\nYd");
     EXPECT_EQ(caret(), Pos(1, 1));
-    keys(UNDO);
+    type(UNDO);
     EXPECT_EQ(text(), "ad");
     // Cut with nothing selected still takes a snapshot and marks the document.
     wlib_editor_set(0, ED_MODIFIED, 0);
     const u64 snaps = wlib_editor_get(0, ED_SNAP_POS);
-    keys(CUT);
+    type(CUT);
     EXPECT_EQ(wlib_editor_get(0, ED_SNAP_POS), snaps + 1);
     EXPECT_EQ(wlib_editor_get(0, ED_MODIFIED), 1u);
     EXPECT_EQ(text(), "ad");
@@ -360,51 +214,51 @@ TEST_F(EditorTest, ACutTheClipboardCannotHoldWholeKeepsTheText) {
     const std::string big(5000, 'q');
     load(big + "\nrest");
     place({0, 5000}, {0, 0});
-    keys(CUT);
+    type(CUT);
     EXPECT_EQ(text(), big + "\nrest");
     EXPECT_EQ(k().clipboard(), std::string(4096, 'q'));
     place({1, 4}, {1, 0});
-    keys(CUT);
+    type(CUT);
     EXPECT_EQ(text(), big + "\n");
     EXPECT_EQ(k().clipboard(), "rest");
     // Selections beyond the editor's 65,536-byte buffer are cut at it when copied.
     const std::string huge(70000, 'h');
     load(huge);
     place({0, 70000}, {0, 0});
-    keys(COPY);
+    type(COPY);
     EXPECT_EQ(k().clipboard(), std::string(4096, 'h'));
-    keys(CUT);
+    type(CUT);
     EXPECT_EQ(wlib_editor_line_len(0, 0), 70000u);
 }
 
 TEST_F(EditorTest, ReadOnlyRefusesEditsButCopiesAndUndoes) {
     load("");
-    keys("ab.");
+    type("ab.");
     wlib_editor_set(0, ED_READ_ONLY, 1);
     wlib_editor_set(0, ED_MODIFIED, 0);
     const u64 snaps = wlib_editor_get(0, ED_SNAPS);
-    for (const std::string& k : {std::string("x"), BS, DEL, TAB, ENTER, PASTE}) keys(k);
+    for (const std::string& k : {std::string("x"), BS, DEL, TAB, ENTER, PASTE}) type(k);
     EXPECT_EQ(text(), "ab.");
     EXPECT_EQ(wlib_editor_get(0, ED_MODIFIED), 0u);
     EXPECT_EQ(wlib_editor_get(0, ED_SNAPS), snaps);
     wlib_editor_insert(0, "zz", 2);
     EXPECT_EQ(text(), "ab.");
     place({0, 2}, {0, 0});
-    keys(CUT);
+    type(CUT);
     EXPECT_EQ(text(), "ab.");
     EXPECT_EQ(k().clipboard(), "ab");
-    keys(UNDO);
+    type(UNDO);
     EXPECT_EQ(text(), "ab");
-    keys(REDO);
+    type(REDO);
     EXPECT_EQ(text(), "ab.");
-    keys(LEFT);  // moving still works
+    type(LEFT);  // moving still works
     EXPECT_EQ(caret(), Pos(0, 1));
 }
 
 TEST_F(EditorTest, UnknownDocumentsAndWordsDoNothing) {
     load("ab");
     wlib_wd_set(wd_, WD_VALUE, 2);
-    keys("x");
+    type("x");
     wlib_editor_click(wd_, 100, 100);
     wlib_paint_widget(wd_);
     wlib_wd_set(wd_, WD_VALUE, 0);
@@ -416,7 +270,7 @@ TEST_F(EditorTest, UnknownDocumentsAndWordsDoNothing) {
     EXPECT_EQ(wlib_editor_text(3, nullptr, 0), 0u);
     // Words a host sets to anything are brought back onto the text before use.
     place({50, 999}, {70, 3});
-    keys("z");
+    type("z");
     EXPECT_EQ(text(), "abz");
     EXPECT_EQ(caret(), Pos(0, 3));
     // Document 1 is separate.
@@ -433,10 +287,10 @@ TEST_F(EditorTest, AllocationFailuresKeepTheText) {
     ASSERT_TRUE(wlib_editor_snapshot(0));
     const u64 snaps = wlib_editor_get(0, ED_SNAPS);
     k().fail_alloc(0, 1);
-    keys("a");  // the line must grow past 5,056 bytes: refused
+    type("a");  // the line must grow past 5,056 bytes: refused
     EXPECT_EQ(text(), line);
     EXPECT_EQ(caret(), Pos(0, 5056));
-    keys("a");
+    type("a");
     EXPECT_EQ(text(), line + "a");
     // A snapshot that cannot get a buffer is not taken and changes nothing.
     load(std::string(9000, 's'));
@@ -446,9 +300,9 @@ TEST_F(EditorTest, AllocationFailuresKeepTheText) {
     EXPECT_EQ(wlib_editor_get(0, ED_SNAP_POS), pos);
     EXPECT_EQ(wlib_editor_get(0, ED_SNAPS), snaps);
     // Undo that cannot save the current state first does nothing.
-    keys(END + ".");  // takes a snapshot
+    type(END + ".");  // takes a snapshot
     k().fail_alloc(0, 1);
-    keys(UNDO);
+    type(UNDO);
     EXPECT_TRUE(text() == std::string(9000, 's') + ".");
 }
 
@@ -482,27 +336,27 @@ TEST_F(EditorTest, FollowingTheCaretScrollsTheView) {
     for (int i = 0; i < 50; ++i) t += std::string(100, 'a' + i % 26) + "\n";
     load(t);
     const u64 rows = wlib_editor_rows(wd_), cols = wlib_editor_cols(wd_, 0);
-    keys(CTRL_END);
+    type(CTRL_END);
     EXPECT_EQ(caret(), Pos(50, 0));
     EXPECT_EQ(wlib_editor_get(0, ED_TOP), 51 - rows);
-    keys(CTRL_HOME);
+    type(CTRL_HOME);
     EXPECT_EQ(wlib_editor_get(0, ED_TOP), 0u);
-    keys(END);
+    type(END);
     EXPECT_EQ(wlib_editor_get(0, ED_LEFT), 100 + 1 - cols);
-    keys(HOME);
+    type(HOME);
     EXPECT_EQ(wlib_editor_get(0, ED_LEFT), 0u);
     // Ctrl+Up and Ctrl+Down scroll without moving the caret.
-    keys(CTRL_DOWN + CTRL_DOWN);
+    type(CTRL_DOWN + CTRL_DOWN);
     EXPECT_EQ(wlib_editor_get(0, ED_TOP), 2u);
     EXPECT_EQ(caret(), Pos(0, 0));
-    keys(CTRL_UP + CTRL_UP + CTRL_UP);
+    type(CTRL_UP + CTRL_UP + CTRL_UP);
     EXPECT_EQ(wlib_editor_get(0, ED_TOP), 0u);
-    for (int i = 0; i < 100; ++i) keys(CTRL_DOWN);
+    for (int i = 0; i < 100; ++i) type(CTRL_DOWN);
     EXPECT_EQ(wlib_editor_get(0, ED_TOP), 51 - rows);
     // Without a bound widget the view stays.
     wlib_editor_bind(0, MAXWD);
     wlib_editor_set(0, ED_TOP, 0);
-    keys(CTRL_END);
+    type(CTRL_END);
     EXPECT_EQ(wlib_editor_get(0, ED_TOP), 0u);
     EXPECT_EQ(wlib_editor_bound(0), MAXWD);
 }

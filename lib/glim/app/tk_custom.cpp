@@ -11,8 +11,8 @@
 #include "lib/glim/app/tk_draw.h"
 #include "lib/glim/app/tk_peers.h"
 #include "lib/glim/canvas/shape.h"
-#include "lib/glim/ui_records/style.h"
 #include "lib/glim/scene/style_sheet.h"
+#include "lib/glim/ui_records/style.h"
 #include "lib/wlib/wlib_text.h"
 
 namespace {

@@ -642,3 +642,10 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
         }
     }
 }
+
+// Last in the file, so that adding it left the code layout of the fill loops above as it
+// was (their speed depends on it).
+GpuContext* gpu_of_canvas(const Canvas* canvas) {
+    if (canvas == nullptr || gpu_hooks() == nullptr) return nullptr;
+    return canvas->gpu;
+}

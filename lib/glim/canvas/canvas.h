@@ -55,6 +55,9 @@ std::uint64_t canvas_height(const Canvas* c);
 std::uint32_t* canvas_pixels(const Canvas* c);
 void canvas_set_gpu(Canvas* c, GpuContext* ctx);
 GpuContext* canvas_gpu(const Canvas* c);
+// The canvas's GPU context, or null when the canvas draws on the CPU (always so while
+// no backend is registered).
+GpuContext* gpu_of_canvas(const Canvas* canvas);
 
 // Colour words and pixel bytes.
 constexpr std::uint32_t canvas_argb_a(std::uint32_t c) {

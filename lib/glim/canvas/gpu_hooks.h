@@ -41,7 +41,3 @@ struct GpuHooks {
 void gpu_hooks_install(const GpuHooks* hooks);
 // The registered table, or null.
 const GpuHooks* gpu_hooks();
-
-// The canvas's GPU context, or null when the canvas draws on the CPU (always so while
-// no backend is registered).
-GpuContext* gpu_of_canvas(const Canvas* canvas);

@@ -7,10 +7,10 @@
 #include "lib/glim/canvas/shape.h"
 #include "lib/glim/canvas/utf8.h"
 #include "lib/glim/gpu/gpu_atlas.h"
-#include "lib/glim/ui_records/ui_colour.h"
 #include "lib/glim/text/text_draw.h"
 #include "lib/glim/text/text_gamma.h"
 #include "lib/glim/text/text_shape.h"
+#include "lib/glim/ui_records/ui_colour.h"
 
 namespace {
 

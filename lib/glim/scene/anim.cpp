@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "lib/base/num.h"
-#include "lib/glim/ui_records/ui_colour.h"
 #include "lib/glim/scene/ui_kind.h"
+#include "lib/glim/ui_records/ui_colour.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
+#include "lib/glim/scene/ease.h"
+#include "lib/glim/scene/ui_damage.h"
 #include "lib/glim/ui_records/node.h"
 #include "lib/glim/ui_records/style.h"
 #include "lib/glim/ui_records/ui_ctx.h"
-#include "lib/glim/scene/ease.h"
-#include "lib/glim/scene/ui_damage.h"
 
 constexpr std::uint64_t ANIM_TRANSITIONS = 32;
 constexpr std::uint64_t ANIM_VALUES = 48;

@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-#include "lib/glim/ui_records/ui_ctx.h"
 #include "lib/glim/scene/input.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/ui_clock.h"
 #include "lib/glim/scene/ui_damage.h"
 #include "lib/glim/scene/ui_event.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 
 struct AnimHost;
 

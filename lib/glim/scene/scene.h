@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-#include "lib/glim/ui_records/node.h"
-#include "lib/glim/ui_records/ui_ctx.h"
 #include "lib/glim/scene/flex.h"
 #include "lib/glim/scene/style_sheet.h"
+#include "lib/glim/ui_records/node.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 
 struct ScrollView;
 struct InputState;

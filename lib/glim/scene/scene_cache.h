@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "lib/glim/ui_records/ui_ctx.h"
 #include "lib/glim/scene/scene.h"
 #include "lib/glim/scene/style_sheet.h"
+#include "lib/glim/ui_records/ui_ctx.h"
 
 // Entries: one per node id of the store.
 constexpr std::uint64_t SCENE_CACHE_ENTRIES = SCENE_CAP;

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "lib/glim/scene/ui_rect.h"
 #include "lib/glim/ui_records/node.h"
 #include "lib/glim/ui_records/ui_ctx.h"
-#include "lib/glim/scene/ui_rect.h"
 
 struct Painter;
 

@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
+#include "lib/glim/scene/ui_rect.h"
 #include "lib/glim/ui_records/node.h"
 #include "lib/glim/ui_records/ui_ctx.h"
-#include "lib/glim/scene/ui_rect.h"
 
 // Property keys of the animated values.
 constexpr std::int32_t UI_ANIM_PROGRESS = 1, UI_ANIM_FILL = 2, UI_ANIM_SIZE = 3,

@@ -7,9 +7,9 @@
 
 #include "lib/glim/canvas/xform.h"
 #include "lib/glim/canvas/xform_draw.h"
-#include "lib/glim/xform_text/xform_text.h"
 #include "lib/glim/ui_records/node.h"
 #include "lib/glim/ui_records/ui_ctx.h"
+#include "lib/glim/xform_text/xform_text.h"
 
 // Paint hook, then box, border, focus ring and text under the transform; every colour
 // is made opaque, text included.

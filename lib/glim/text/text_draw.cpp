@@ -5,13 +5,13 @@
 #include "lib/base/num.h"
 #include "lib/glim/canvas/shape.h"
 #include "lib/glim/canvas/utf8.h"
-#include "lib/glim/ui_records/ui_colour.h"
 #include "lib/glim/text/font_outline.h"
 #include "lib/glim/text/text_cache.h"
 #include "lib/glim/text/text_cached.h"
 #include "lib/glim/text/text_gamma.h"
 #include "lib/glim/text/text_measure.h"
 #include "lib/glim/text/text_shape.h"
+#include "lib/glim/ui_records/ui_colour.h"
 
 namespace {
 
