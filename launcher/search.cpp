@@ -112,7 +112,7 @@ void launcher_search() noexcept {
     while (written < taken && w.pos < SEARCH_FILE_LIMIT) {
         const std::uint64_t j = written;
         files_path(st.file_hits[j], st.path_buf, SEARCH_PATH_CAP);
-        st.row_icons[st.app_hit_count + j] = theme_role(FILE_ICON_ROLE);
+        st.row_icons[st.app_hit_count + j] = TK_ICON_COLOUR_MARK | theme_role(FILE_ICON_ROLE);
         w.text(files_name(st.file_hits[j]), SEARCH_FILE_LIMIT);
         if (w.pos < SEARCH_FILE_LIMIT) w.raw('\t');
         const std::uint64_t n = dir_length(st.path_buf);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/canvas_fx/fx_fixture.h"
 
@@ -270,12 +271,28 @@ TEST(BlurMath, ExpAndSqrt) {
         EXPECT_NEAR(blur_exp_neg(x) / std::exp(-x), 1.0, 3e-3) << x;
     EXPECT_EQ(blur_sqrt(0), 0);
     EXPECT_EQ(blur_sqrt(-4), 0);
+    EXPECT_EQ(blur_sqrt(std::numeric_limits<double>::quiet_NaN()), 0);
     EXPECT_EQ(blur_sqrt(std::numeric_limits<double>::infinity()),
               std::numeric_limits<double>::infinity());
-    for (double x : {0.5, 0.5 * 0.5 + 0.5 * 0.5, 2.0, 12.5, 144.0, 1e4, 3.7e7})
-        EXPECT_NEAR(blur_sqrt(x), std::sqrt(x), std::sqrt(x) * 1e-3) << x;
-    // Three Newton steps from the reduced start.
-    EXPECT_NEAR(blur_sqrt(16), 4, 1e-6);
+}
+
+// Within two ulps of the library's correctly rounded root for every size of argument:
+// below 1 (where the glass calls it), denormals, both ends of the range, and the exact
+// squares.
+TEST(BlurMath, SqrtIsAccurateForEveryFiniteArgument) {
+    using lim = std::numeric_limits<double>;
+    std::vector<double> xs = {lim::denorm_min(), lim::min() / 3, lim::min(), lim::max()};
+    for (double x : {0.1, 0.01, 0.001, 0.5, 0.25, 2.0, 3.999999, 4.0, 12.5, 16.0, 144.0, 3.7e7})
+        xs.push_back(x);
+    for (double x = 1e-300; x < 1e300; x *= 7.31) xs.push_back(x);
+    for (double x = 1e-320; x < 1e-307; x *= 3.3) xs.push_back(x);  // denormals
+    for (double x = 1.0; x < 4.0; x += 0.0137) xs.push_back(x);
+    for (double x : xs) {
+        const double want = std::sqrt(x), got = blur_sqrt(x);
+        const double ulp = std::nextafter(want, INFINITY) - want;
+        EXPECT_LE(std::fabs(got - want), 2 * ulp) << x;
+    }
+    for (double r : {1.0, 3.0, 0.5, 1e-3, 1e150}) EXPECT_DOUBLE_EQ(blur_sqrt(r * r), r) << r;
 }
 
 TEST(BlurBuf, GrowsOnlyAndReportsFailure) {

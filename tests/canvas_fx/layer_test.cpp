@@ -202,6 +202,43 @@ TEST_F(Layers, FiveNestedPushes) {
     EXPECT_TRUE(s.same(before));
 }
 
+// Layers belong to the painter that pushed them: another painter can neither end them
+// nor open its own on top of them.
+TEST_F(Layers, AnotherPainterCannotPopOrPushWhileOneHasLayersOpen) {
+    Surface a(20, 20), b(20, 20);
+    a.fill(rgba(255, 255, 255, 255));
+    b.fill(rgba(0, 0, 0, 255));
+    const auto a_before = a.copy(), b_before = b.copy();
+    ASSERT_TRUE(effect_layer_push(&a.p, 0, 0, 20, 20, 0));
+    Canvas* layer = canvas_painter_target(&a.p);
+    shape_fill_rect(&a.p, 0xFFFF0000, 0, 0, 20, 20);
+    // B has no layer of its own: its pop composites nothing, anywhere.
+    effect_layer_pop(&b.p, 255);
+    EXPECT_EQ(effect_layer_depth(), 1u);
+    EXPECT_EQ(canvas_painter_target(&a.p), layer);
+    EXPECT_EQ(canvas_painter_target(&b.p), &b.c);
+    EXPECT_TRUE(a.same(a_before));
+    EXPECT_TRUE(b.same(b_before));
+    // B's push is refused and not counted; B keeps drawing to its own target, and its
+    // matching pop does nothing.
+    EXPECT_FALSE(effect_layer_push(&b.p, 0, 0, 20, 20, 0));
+    EXPECT_EQ(effect_layer_depth(), 1u);
+    EXPECT_EQ(canvas_painter_target(&b.p), &b.c);
+    effect_layer_pop(&b.p, 255);
+    EXPECT_EQ(canvas_painter_target(&a.p), layer);
+    EXPECT_EQ(layer->pixels[0], rgba(255, 0, 0, 255));
+    // A's own pop composites as always.
+    effect_layer_pop(&a.p, 128);
+    EXPECT_EQ(canvas_painter_target(&a.p), &a.c);
+    EXPECT_EQ(a.at(5, 5), ref_pop(rgba(255, 0, 0, 255), rgba(255, 255, 255, 255), 128));
+    EXPECT_TRUE(b.same(b_before));
+    // With no layer open, B may open its own.
+    ASSERT_TRUE(effect_layer_push(&b.p, 0, 0, 20, 20, 0));
+    shape_fill_rect(&b.p, 0xFF00FF00, 0, 0, 20, 20);
+    effect_layer_pop(&b.p, 255);
+    EXPECT_EQ(b.at(5, 5), rgba(0, 255, 0, 255));
+}
+
 TEST_F(Layers, LayersAreReusedUntilTheTargetSizeChanges) {
     Surface a(30, 20), b(31, 20);
     ASSERT_TRUE(effect_layer_push(&a.p, 0, 0, 5, 5, 0));

@@ -345,6 +345,26 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_TRUE(o.has("launcher: datei i=2 name=[/users/alex/documents/notes.txt]"));
              EXPECT_EQ(o.count("launcher: datei "), 1);
          }},
+        {"FileRowsKeepABlackIconInHighContrast",
+         {},
+         "high_contrast=1\n",
+         {},
+         {},
+         "wait 200ms\ntype \"lentil\"\nwait 200ms\ncapture window contrast.png\nclose\n",
+         [](const Outcome& o) {
+             // The file rows' icon colour, the role "text-muted", is black in the contrast
+             // scheme: the row still shows its 32-px swatch at (33, 112), in black.
+             ASSERT_TRUE(
+                 o.has("launcher: datei i=0 name=[/users/alex/documents/recipes/lentil-soup.txt]"));
+             std::uint32_t w = 0, h = 0;
+             std::vector<std::uint32_t> px;
+             ASSERT_TRUE(ktest::png_read(o.run.out_dir + "/contrast.png", &w, &h, &px));
+             int black = 0;
+             for (int y = 100; y < 156; ++y)
+                 for (int x = 24; x < 76; ++x)
+                     black += (px[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF) == 0 ? 1 : 0;
+             EXPECT_GT(black, 28 * 28);
+         }},
         {"DownThenEnterOpensTheSecondRow",
          {"liste"},
          "",

@@ -59,7 +59,7 @@ TEST(Search, AppsThenFilesWithTheirFolders) {
     const LauncherState& st = launcher_state();
     EXPECT_EQ(st.home_view, 0);
     EXPECT_STREQ(st.result_text, "Calculator\tAdds numbers\ncalc.txt\t/docs\n");
-    EXPECT_EQ(st.row_icons[1], theme_role(2));
+    EXPECT_EQ(st.row_icons[1], TK_ICON_COLOUR_MARK | theme_role(2));
     EXPECT_EQ(m.lines(), (Lines{
                              "launcher: suche [calc] treffer=2 apps=1   dateien=1 ",
                              "launcher: datei i=1 name=[/docs/calc.txt]",

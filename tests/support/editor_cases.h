@@ -260,4 +260,20 @@ void check_typing_after_undo(Editor& ed) {
     run_steps(ed, steps);
 }
 
+// A load starts a new document: the earlier document's undo and redo states are gone, so
+// neither undo nor redo brings its text back, and the first edit after the load undoes to
+// the loaded text.
+template <class Editor>
+void check_load_starts_a_new_history(Editor& ed) {
+    using namespace edkeys;
+    static const EditorStep old_doc[] = {{"abc.de", "abc.de"}, {UNDO, "abc"}};
+    static const EditorStep new_doc[] = {{UNDO, "new"}, {REDO, "new"}, {END + "!", "new!"},
+                                         {UNDO, "new"}, {UNDO, "new"}, {REDO, "new!"},
+                                         {REDO, "new!"}};
+    ed.load("");
+    run_steps(ed, old_doc);  // leaves an undo and a redo state behind
+    ed.load("new");
+    run_steps(ed, new_doc);
+}
+
 }  // namespace ktest

@@ -143,6 +143,18 @@ TEST_F(EditorTest, TypingAfterAnUndoIsKeptByTheNextUndoAndRedo) {
     ktest::check_typing_after_undo(*this);
 }
 
+TEST_F(EditorTest, LoadingStartsANewUnmodifiedDocumentWithoutUndo) {
+    ktest::check_load_starts_a_new_history(*this);
+    type(".");
+    editor_set(0, EW_MODIFIED, 1);
+    load("q");
+    EXPECT_EQ(editor_get(0, EW_SNAPS), 0u);
+    EXPECT_EQ(editor_get(0, EW_SNAP_POS), 0u);
+    EXPECT_EQ(editor_get(0, EW_MODIFIED), 0u);
+    type(UNDO);
+    EXPECT_EQ(text(), "q");
+}
+
 TEST_F(EditorTest, AFullSnapshotListDropsTheOldestAndStillUndoesTheLastEdit) {
     load("");
     for (int i = 0; i < 17; ++i) type(".");

@@ -7,6 +7,7 @@
 
 #include "lib/glim/app/tk_colour.h"
 #include "lib/glim/app/tk_custom.h"
+#include "lib/glim/app/tk_draw.h"
 #include "lib/glim/app/tk_table.h"
 #include "tests/toolkit_extra/extra_fixture.h"
 
@@ -235,6 +236,9 @@ TEST_F(CustomTest, IconWordsDrawAsBitmapsColoursAndNothing) {
     EXPECT_EQ(tk_icon_kind(stray.word()), TK_ICON_COLOUR);
     EXPECT_EQ(tk_icon_kind(0), TK_ICON_NONE);
     EXPECT_EQ(tk_icon_kind(TK_ICON_GLYPH | 0xF015), TK_ICON_KIND_GLYPH);
+    // Black is a colour when marked as one; the mark leaves other colours as they are.
+    EXPECT_EQ(tk_icon_kind(TK_ICON_COLOUR_MARK), TK_ICON_COLOUR);
+    EXPECT_EQ(tk_icon_kind(TK_ICON_COLOUR_MARK | 0x3366CC), TK_ICON_COLOUR);
     const std::uint64_t stray_word = stray.word();
     start_canvas([&](std::int64_t x, std::int64_t y) {
         const double dx = static_cast<double>(x), dy = static_cast<double>(y);
@@ -246,6 +250,8 @@ TEST_F(CustomTest, IconWordsDrawAsBitmapsColoursAndNothing) {
         tk_draw_icon(0, dx + 100, dy + 50, 40, nullptr);
         tk_draw_icon(0x3366CC, dx + 150, dy + 50, 0, nullptr);
         tk_draw_icon(stray_word, dx + 150, dy, 40, nullptr);
+        tk_draw_icon(TK_ICON_COLOUR_MARK, dx, dy + 100, 40, nullptr);
+        tk_draw_icon(TK_ICON_COLOUR_MARK | 0x3366CC, dx + 50, dy + 100, 40, nullptr);
     });
     const std::uint32_t bg = at(199, 199);
     // 16 x 16 at factor 2 covers 4..35 of the 40-px box.
@@ -263,6 +269,60 @@ TEST_F(CustomTest, IconWordsDrawAsBitmapsColoursAndNothing) {
     const std::uint32_t v = static_cast<std::uint32_t>(stray_word & 0xFFFFFF);
     EXPECT_EQ(at(170, 20), v);
     EXPECT_NE(at(170, 20), 0x20C040u);
+    EXPECT_EQ(at(20, 120), 0x000000u);
+    EXPECT_NE(bg, 0x000000u);
+    EXPECT_EQ(at(70, 120), 0x3366CCu);
+}
+
+// A colour icon's letter is the title's whole first character, also when it takes more
+// than one byte (right-to-left scripts): each icon, in a box and as a table row's icon,
+// shows the same pixels as its swatch with that character drawn directly on it.
+TEST_F(CustomTest, ColourIconsShowTheTitlesWholeFirstCharacter) {
+    if (!fonts()) GTEST_SKIP() << "no DejaVu fonts on this machine";
+    struct Title {
+        const char* title;
+        const char* first;
+    };
+    const Title titles[] = {{"\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A", "\xD8\xB9"},          // Arabic
+                            {"\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA", "\xD7\xA2"},  // Hebrew
+                            {"Mail", "M"}};
+    constexpr std::uint64_t SWATCH = 0x3366CC;
+    constexpr double SIZE = 40, ROW_H = 28;
+    start_canvas(
+        [&](std::int64_t x, std::int64_t y) {
+            const double dx = static_cast<double>(x), dy = static_cast<double>(y);
+            for (int i = 0; i < 3; ++i) {
+                const double ry = dy + 60.0 * i;
+                tk_draw_icon(SWATCH, dx, ry, SIZE, titles[i].title);
+                tk_draw_icon(SWATCH, dx + 90, ry, SIZE, nullptr);
+                tk_draw_role_text(dx + 90 + SIZE / 2 - tk_scaled_f(4),
+                                  ry + (SIZE - tk_scaled_f(24)) / 2, SIZE, titles[i].first,
+                                  UI_PAL_TEXT_ON_ACCENT);
+                // A 28-px row: a 22-px box 3 px down, the letter 16 px wide at (x + 7, top - 1).
+                tk_draw_table_icon(SWATCH, dx + 180, ry, ROW_H, titles[i].title, false);
+                tk_draw_table_icon(SWATCH, dx + 270, ry, ROW_H, nullptr, false);
+                tk_draw_role_text(dx + 270 + tk_scaled_f(8) - 1, ry + 3 - 1, tk_scaled_f(16),
+                                  titles[i].first, UI_PAL_TEXT_ON_ACCENT);
+            }
+        },
+        360, 180);
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t ry = 60u * static_cast<std::uint32_t>(i);
+        for (const std::uint32_t x0 : {0u, 180u}) {
+            int ink = 0, differ = 0;
+            for (std::uint32_t y = ry; y < ry + 50; ++y)
+                for (std::uint32_t x = x0; x < x0 + 85; ++x) {
+                    if (at(x, y) != at(x + 90, y)) ++differ;
+                    // Inside the swatch, clear of its rounded corners.
+                    const bool inner =
+                        x0 == 0 ? x >= 4 && x < 36 && y >= ry + 4 && y < ry + 36
+                                : x >= x0 + 4 && x < x0 + 18 && y >= ry + 7 && y < ry + 21;
+                    if (inner && at(x, y) != SWATCH) ++ink;
+                }
+            EXPECT_EQ(differ, 0) << titles[i].first << " at " << x0;
+            EXPECT_GT(ink, 10) << titles[i].first << " at " << x0;  // a letter on the swatch
+        }
+    }
 }
 
 TEST_F(CustomTest, BitmapIconsRedrawnAfterTheirPixelsChange) {
@@ -296,27 +356,40 @@ TEST_F(CustomTest, BitmapIconsRedrawnAfterTheirPixelsChange) {
     }
 }
 
+// A glyph icon word with its own colour: bytes 4, 5 and 6 are its red, green and blue.
+std::uint64_t own_colour_glyph(std::uint32_t code_point, std::uint64_t r, std::uint64_t g,
+                               std::uint64_t b) {
+    return TK_ICON_GLYPH | TK_ICON_OWN_COLOUR | r << 32 | g << 40 | b << 48 | code_point;
+}
+
 TEST_F(CustomTest, GlyphIconsUseTheIconFontAndTheirOwnColour) {
+    // Byte 4 is the red, whatever the bytes above it hold.
+    EXPECT_EQ(tk_icon_colour(own_colour_glyph(0xF0C8, 0x11, 0x22, 0x33)),
+              tk_rgb_word(0x112233, 0xFF));
+    EXPECT_EQ(tk_icon_colour(own_colour_glyph(0xF0C8, 0xD0, 0x20, 0x30)),
+              tk_rgb_word(0xD02030, 0xFF));
     const char* font = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
     if (!std::filesystem::exists(font) || !fonts()) GTEST_SKIP() << "no fonts on this machine";
     std::filesystem::create_directories(root_ + "/lib");
     std::filesystem::copy_file(font, root_ + "/lib/icons.ttf");
-    const std::uint64_t own_colour =
-        TK_ICON_GLYPH | TK_ICON_OWN_COLOUR | 0xD02030ull << 32 | 0xF0C8;
     start_canvas([&](std::int64_t x, std::int64_t y) {
         const double dx = static_cast<double>(x), dy = static_cast<double>(y);
-        tk_draw_icon(own_colour, dx, dy, 40, nullptr);                 // a filled square glyph
+        // Filled square glyphs in their own colours.
+        tk_draw_icon(own_colour_glyph(0xF0C8, 0x11, 0x22, 0x33), dx, dy, 40, nullptr);
+        tk_draw_icon(own_colour_glyph(0xF0C8, 0xD0, 0x20, 0x30), dx, dy + 100, 40, nullptr);
         tk_draw_icon(TK_ICON_GLYPH | 0x41, dx + 50, dy, 40, nullptr);  // not a three-byte code
         tk_draw_icon_glyph(0xF0C8, dx + 100, dy, 40, 0xFF000000u | 0x102030);
     });
-    int own = 0, other = 0;
+    int first = 0, second = 0, other = 0;
     const std::uint32_t bg = at(199, 199);
     for (std::uint32_t y = 0; y < 48; ++y)
         for (std::uint32_t x = 0; x < 48; ++x) {
-            if (at(x, y) == 0xD02030u) ++own;
+            if (at(x, y) == 0x112233u) ++first;
+            if (at(x, 100 + y) == 0xD02030u) ++second;
             if (at(50 + x, y) != bg) ++other;
         }
-    EXPECT_GT(own, 200);
+    EXPECT_GT(first, 200);
+    EXPECT_GT(second, 200);
     EXPECT_EQ(other, 0);
 }
 

@@ -76,15 +76,25 @@ TEST_F(EditorTest, LoadingSplitsLinesAndDropsCarriageReturns) {
     char small[3];
     EXPECT_EQ(wlib_editor_text(0, small, sizeof small), 3u);
     EXPECT_EQ(std::string(small, 3), "x\n\n");
-    // Loading puts the caret at the start and keeps the snapshots and the modified flag.
-    wlib_editor_set(0, ED_MODIFIED, 1);
-    wlib_editor_snapshot(0);
+    // Loading puts the caret at the start.
     place({2, 1}, {0, 0});
     load("q");
     EXPECT_EQ(caret(), Pos(0, 0));
     EXPECT_EQ(anchor(), Pos(0, 0));
-    EXPECT_EQ(wlib_editor_get(0, ED_MODIFIED), 1u);
-    EXPECT_EQ(wlib_editor_get(0, ED_SNAPS), 1u);
+}
+
+TEST_F(EditorTest, LoadingStartsANewUnmodifiedDocumentWithoutUndo) {
+    ktest::check_load_starts_a_new_history(*this);
+    // The earlier document's snapshots and modified flag are gone after a load.
+    type(".");
+    wlib_editor_set(0, ED_MODIFIED, 1);
+    load("q");
+    EXPECT_EQ(wlib_editor_get(0, ED_SNAPS), 0u);
+    EXPECT_EQ(wlib_editor_get(0, ED_SNAP_POS), 0u);
+    EXPECT_EQ(wlib_editor_get(0, ED_MODIFIED), 0u);
+    // The widget's own undo key is as powerless on the new document.
+    type(UNDO);
+    EXPECT_EQ(text(), "q");
 }
 
 TEST_F(EditorTest, ALongTextKeepsTheFirst9999Lines) {
@@ -285,7 +295,6 @@ TEST_F(EditorTest, AllocationFailuresKeepTheText) {
     ASSERT_EQ(wlib_editor_line_cap(0, 0), 5056u);
     place({0, 5056}, {0, 5056});
     ASSERT_TRUE(wlib_editor_snapshot(0));
-    const u64 snaps = wlib_editor_get(0, ED_SNAPS);
     k().fail_alloc(0, 1);
     type("a");  // the line must grow past 5,056 bytes: refused
     EXPECT_EQ(text(), line);
@@ -295,7 +304,7 @@ TEST_F(EditorTest, AllocationFailuresKeepTheText) {
     // A snapshot that cannot get a buffer is not taken and changes nothing.
     load(std::string(9000, 's'));
     k().fail_alloc(0, 1);
-    const u64 pos = wlib_editor_get(0, ED_SNAP_POS);
+    const u64 pos = wlib_editor_get(0, ED_SNAP_POS), snaps = wlib_editor_get(0, ED_SNAPS);
     EXPECT_FALSE(wlib_editor_snapshot(0));
     EXPECT_EQ(wlib_editor_get(0, ED_SNAP_POS), pos);
     EXPECT_EQ(wlib_editor_get(0, ED_SNAPS), snaps);

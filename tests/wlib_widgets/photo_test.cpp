@@ -237,6 +237,42 @@ TEST_F(PhotoTest, TheBridgeDrawsAnUnturnedPhotoInItsOwnColours) {
     EXPECT_EQ(px(2, 10), role(11));
 }
 
+// A red and a blue photo pixel (0xAARRGGBB) show as red and blue on both paths: through
+// the bridge at rest, turned and zoomed, and pixel by pixel once panned past the window's
+// left or top edge.
+TEST_F(PhotoTest, RedAndBlueStayApartOnBothPaths) {
+    begin();
+    ASSERT_TRUE(glimb_ready());
+    // 2 x 1: red, blue.
+    const std::vector<std::uint32_t> img = {0xFFFF0000u, 0xFF0000FFu};
+    struct Case {
+        const char* what;
+        u64 zoom, turns;
+        i64 pan_x, pan_y;
+        u64 red_x, red_y, blue_x, blue_y;  // where the two land, widget at (0, 0)
+    };
+    const Case cases[] = {
+        {"at rest", 100, 0, 0, 0, 9, 9, 10, 9},
+        {"zoomed", 400, 0, 0, 0, 7, 9, 12, 9},
+        {"turned twice", 100, 2, 0, 0, 10, 9, 9, 9},
+        // Zoomed to 8 x 4 at (6, 8), then panned: origin x -2 or origin y -1.
+        {"panned past the left edge", 400, 0, -8, 0, 1, 9, 3, 9},
+        {"panned past the top edge", 400, 0, 0, -9, 7, 1, 12, 1},
+    };
+    for (const Case& c : cases) {
+        clear();
+        const u64 wd = photo(img, 2, 1, 0, 0, 20, 20, c.zoom, c.turns);
+        wlib_wd_set(wd, WD_PHOTO_PAN_X, static_cast<u64>(c.pan_x));
+        wlib_wd_set(wd, WD_PHOTO_PAN_Y, static_cast<u64>(c.pan_y));
+        wlib_paint_widget(wd);
+        EXPECT_EQ(wlib_photo_origin_x(wd) < 0 || wlib_photo_origin_y(wd) < 0,
+                  c.pan_x < 0 || c.pan_y < 0)
+            << c.what;
+        EXPECT_EQ(px(c.red_x, c.red_y), 0xFF0000u) << c.what;
+        EXPECT_EQ(px(c.blue_x, c.blue_y), 0x0000FFu) << c.what;
+    }
+}
+
 TEST_F(PhotoTest, NothingToShowLeavesTheBackgroundAndFrame) {
     begin();
     const auto img = pattern(4, 4);

@@ -214,7 +214,18 @@ struct Ed {
         if (from < count()) v.w[EW_COUNT] = from;
     }
 
+    // A loaded text is a new document: unmodified, with nothing to undo or redo (the earlier
+    // document's snapshots would otherwise bring it back). The snapshot buffers stay.
     void load(const char* text, u64 length) {
+        fill(text, length);
+        v.w[EW_SNAPS] = 0;
+        v.w[EW_SNAP_POS] = 0;
+        v.w[EW_MODIFIED] = 0;
+    }
+
+    // The text replaced, caret, anchor and view at the start; the undo history is left as it
+    // is (a restore goes through here).
+    void fill(const char* text, u64 length) {
         free_lines(0);
         v.w[EW_CRLF] = 0;
         line_insert(0);
@@ -402,7 +413,7 @@ struct Ed {
     void restore(u64 slot) {
         if (slot >= EDITOR_SNAPSHOTS) return;
         const Snapshot s = v.snaps[slot];
-        load(reinterpret_cast<const char*>(s.bytes), s.bytes == nullptr ? 0 : s.len);
+        fill(reinterpret_cast<const char*>(s.bytes), s.bytes == nullptr ? 0 : s.len);
         set_caret(sane({s.line, s.col}));
         set_anchor(caret());
         follow();

@@ -56,7 +56,7 @@ std::uint64_t editor_line_len(std::uint64_t view, std::uint64_t line);
 // Grows a line's buffer to hold `need` bytes (in steps of 64); false when memory fails.
 bool editor_grow_line(std::uint64_t view, std::uint64_t line, std::uint64_t need);
 
-// Model.
+// Model. A load starts a new document: caret at the start, unmodified, no undo or redo.
 void editor_load(std::uint64_t view, const char* text, std::uint64_t length);
 // The text, lines joined by single line feeds, cut at the capacity; the bytes written.
 std::uint64_t editor_text(std::uint64_t view, char* buffer, std::uint64_t capacity);

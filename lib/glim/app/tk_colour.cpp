@@ -12,6 +12,7 @@
 #include "lib/glim/scene/scroll.h"
 #include "lib/glim/text/font_files.h"
 #include "lib/glim/text/text_draw.h"
+#include "lib/wlib/widgets/wlib_field.h"
 #include "lib/wlib/wlib_icon.h"
 #include "lib/wlib/wlib_text.h"
 
@@ -280,7 +281,11 @@ void tk_draw_icon_image(const ImageView* view, double x, double y, double w, dou
 }
 
 std::uint32_t tk_icon_colour(u64 icon) {
-    return tk_rgb_word(static_cast<std::uint32_t>((icon >> 32) & 0xFFFFFFu), 0xFF);
+    // Byte 4 is the red, byte 5 the green, byte 6 the blue.
+    const auto byte = [icon](unsigned k) {
+        return static_cast<std::uint32_t>(icon >> (8 * k)) & 0xFFu;
+    };
+    return tk_rgb_word(byte(4) << 16 | byte(5) << 8 | byte(6), 0xFF);
 }
 
 std::uint32_t tk_icon_swatch_colour(u64 icon) {
@@ -300,6 +305,17 @@ void tk_draw_icon_glyph(std::uint32_t cp, double x, double y, double size, std::
     canvas_painter_set_font(p, face);
     text_draw_sized(p, colour, bytes, 3, 0, x, y + size * 1.02, 0, size);
     canvas_painter_set_font(p, prev);
+}
+
+void tk_first_char(const char* text, char out[5]) {
+    out[0] = 0;
+    if (text == nullptr || text[0] == 0) return;
+    u64 len = 1;
+    while (len < 4 && text[len] != 0) ++len;
+    // The step wlib's list takes for its swatch letter.
+    const u64 n = wlib_utf8_step(text, len, 0);
+    std::memcpy(out, text, n);
+    out[n] = 0;
 }
 
 void tk_draw_icon(u64 icon, double x, double y, double size, const char* letter) {
@@ -334,11 +350,11 @@ void tk_draw_icon(u64 icon, double x, double y, double size, const char* letter)
         case TK_ICON_COLOUR: {
             shape_fill_rrect(painter(), tk_icon_swatch_colour(icon), x, y, size, size,
                              tk_button_radius());
-            if (letter != nullptr && letter[0] != 0) {
-                const char one[2] = {letter[0], 0};
+            char one[5];
+            tk_first_char(letter, one);
+            if (one[0] != 0)
                 tk_draw_role_text(x + size / 2 - tk_scaled_f(4), y + (size - tk_scaled_f(24)) / 2,
                                   size, one, UI_PAL_TEXT_ON_ACCENT);
-            }
             return;
         }
         default:

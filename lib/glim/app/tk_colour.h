@@ -7,9 +7,11 @@
 // text, 6 panel, 8 warning, 9 danger, any other the field colour.
 //
 // Icon words are untyped 64-bit values: bit 63 set is a glyph of the icon font (code point
-// in bits 0..15; with bit 56 also set, bits 32..55 are its own colour 0xRRGGBB); a word
-// that points to a bitmap icon record in the program's own memory is that bitmap (told
-// apart without reading through the word first); any other value is a colour 0xRRGGBB.
+// in bits 0..15; with bit 56 also set, bytes 4, 5 and 6 are the red, green and blue of its
+// own colour); a word that points to a bitmap icon record in the program's own memory is
+// that bitmap (told apart without reading through the word first); any other value is a
+// colour 0xRRGGBB in its low 24 bits. The word 0 is no icon, so a colour word that may be
+// black carries TK_ICON_COLOUR_MARK.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,9 @@ std::uint64_t tk_text_baseline(std::uint64_t top, std::uint64_t height, std::uin
 
 // Icon words.
 constexpr std::uint64_t TK_ICON_GLYPH = 1ull << 63, TK_ICON_OWN_COLOUR = 1ull << 56;
+// Set beside a colour's 24 bits, it keeps black (0x000000) a colour instead of the word 0;
+// no address has it, so the word still reads as a colour.
+constexpr std::uint64_t TK_ICON_COLOUR_MARK = 1ull << 62;
 enum TkIconKind : std::uint32_t {
     TK_ICON_NONE = 0,
     TK_ICON_KIND_GLYPH = 1,
@@ -58,7 +63,7 @@ bool tk_icon_bitmap(std::uint64_t icon, ImageView* out);
 // bytes R, G, B, A are exchanged to the canvas's byte order on the way (at most 64 x 64
 // pixels; larger views draw nothing).
 void tk_draw_icon_image(const ImageView* view, double x, double y, double w, double h);
-// The own colour of a glyph icon (bits 32..55 as 0xRRGGBB) as a glim word.
+// The own colour of a glyph icon (byte 4 red, byte 5 green, byte 6 blue) as a glim word.
 std::uint32_t tk_icon_colour(std::uint64_t icon);
 // A colour word 0xRRGGBB as a glim word.
 std::uint32_t tk_icon_swatch_colour(std::uint64_t icon);
@@ -67,6 +72,10 @@ std::uint32_t tk_icon_swatch_colour(std::uint64_t icon);
 // take three UTF-8 bytes (U+0800..U+FFFF, surrogates excluded) are drawn.
 void tk_draw_icon_glyph(std::uint32_t code_point, double x, double y, double size,
                         std::uint32_t colour);
-// An icon word into the size x size box at (x, y); a colour box gets the first byte of
-// `letter` (when given) on it.
+// The first character of a NUL-terminated text into out: its whole UTF-8 sequence (a
+// broken one as far as it is well formed, at least its lead byte), NUL-terminated; empty
+// for an empty or null text. The letter of a colour icon.
+void tk_first_char(const char* text, char out[5]);
+// An icon word into the size x size box at (x, y); a colour box gets the first character
+// of `letter` (when given) on it.
 void tk_draw_icon(std::uint64_t icon, double x, double y, double size, const char* letter);

@@ -512,14 +512,15 @@ void tk_draw_table_icon(u64 icon, double x, double row_y, double row_h, const ch
             tk_draw_icon_image(&v, x + dx, top + dy, w, h);
             return;
         }
-        case TK_ICON_COLOUR:
+        case TK_ICON_COLOUR: {
             shape_fill_rrect(p, tk_icon_swatch_colour(icon), x, top, b, b, tk_button_radius());
-            if (text != nullptr && text[0] != 0) {
-                const char one[2] = {text[0], 0};
+            char one[5];
+            tk_first_char(text, one);
+            if (one[0] != 0)
                 tk_draw_role_text(x + tk_scaled_f(8) - 1, top - 1, tk_scaled_f(16), one,
                                   UI_PAL_TEXT_ON_ACCENT);
-            }
             return;
+        }
         default:
             return;
     }

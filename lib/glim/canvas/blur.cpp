@@ -178,19 +178,29 @@ double blur_exp_neg(double x) {
 
 double blur_sqrt(double x) {
     if (!(x > 0.0)) return 0.0;
-    // The reduction below would never end.
     if (std::isinf(x)) return x;
-    double s = x;
-    if (x > 1.0) {
-        double v = x, f = 1.0;
-        while (v > 4.0) {
-            v /= 4.0;
-            f *= 2.0;
-        }
-        s = f * (0.5 + 0.5 * v);
+    // x = v * 4^k with v in [1, 4), taken from the exponent bits (exact, denormals first
+    // raised by 2^54), so that the Newton steps start close for every size of x; the root
+    // is then sqrt(v) * 2^k, the scaling again exact. No library call is made.
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    std::int64_t e = static_cast<std::int64_t>(bits >> 52) - 1023;
+    if (e == -1023) {
+        const double raised = x * 0x1p54;
+        std::memcpy(&bits, &raised, sizeof bits);
+        e = static_cast<std::int64_t>(bits >> 52) - 1023 - 54;
     }
-    for (int i = 0; i < 3; ++i) s = (s + x / s) / 2.0;
-    return s;
+    const std::int64_t k = e >= 0 ? e / 2 : -((1 - e) / 2);  // floor(e / 2)
+    const std::uint64_t vb =
+        (bits & 0xFFFFFFFFFFFFFull) | static_cast<std::uint64_t>(1023 + e - 2 * k) << 52;
+    const std::uint64_t fb = static_cast<std::uint64_t>(1023 + k) << 52;
+    double v, f;
+    std::memcpy(&v, &vb, sizeof v);
+    std::memcpy(&f, &fb, sizeof f);
+    // From within 6 % of the root, four steps reach the last bit.
+    double s = (v + 2.0) / 3.0;
+    for (int i = 0; i < 4; ++i) s = (s + v / s) / 2.0;
+    return s * f;
 }
 
 std::int64_t blur_gauss_kernel(BlurGaussKernel* k, double sigma) {

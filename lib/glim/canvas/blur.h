@@ -62,7 +62,8 @@ std::int64_t blur_gauss_kernel(BlurGaussKernel* k, double sigma);
 void blur_gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t w, std::int64_t h,
                      std::int64_t radius, const BlurGaussKernel* k, bool vertical);
 
-// Square root by range reduction and three Newton steps (for arguments of 0.5 and more);
-// e^-x by halving, a fifth-order series and squaring back.
+// Square root by exact range reduction to [1, 4) and Newton steps, to within an ulp or two
+// for every finite argument (0 for x <= 0 and NaN); e^-x by halving, a fifth-order series
+// and squaring back.
 double blur_sqrt(double x);
 double blur_exp_neg(double x);

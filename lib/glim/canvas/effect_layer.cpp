@@ -15,6 +15,9 @@ struct LayerState {
     Canvas* saved[LAYER_DEPTH];
     std::int64_t box[LAYER_DEPTH][4];  // x0, y0, x1, y1, half-open
     std::uint32_t busy[LAYER_DEPTH];
+    // The painter whose pushes are open (null while none is): the others' pushes are
+    // refused and their pops do nothing, so no painter ends another's layer.
+    Painter* owner;
 };
 
 LayerState g_layer;
@@ -104,6 +107,8 @@ std::uint32_t effect_layer_scale(std::uint32_t px, std::uint32_t alpha) {
 
 bool effect_layer_push(Painter* p, double x, double y, double w, double h, double margin) {
     const std::uint64_t d = g_layer.depth;
+    if (d == 0) g_layer.owner = p;
+    if (p != g_layer.owner) return refuse();  // not counted: its pop is no one's
     g_layer.depth = d + 1;
     if (d >= LAYER_DEPTH) return refuse();
     g_layer.busy[d] = 1;
@@ -135,9 +140,10 @@ bool effect_layer_push(Painter* p, double x, double y, double w, double h, doubl
 }
 
 void effect_layer_pop(Painter* p, std::uint32_t alpha) {
-    if (g_layer.depth == 0) return;
+    if (g_layer.depth == 0 || p != g_layer.owner) return;
     const std::uint64_t d = g_layer.depth - 1;
     g_layer.depth = d;
+    if (d == 0) g_layer.owner = nullptr;
     if (d >= LAYER_DEPTH || g_layer.busy[d] != 0 || p == nullptr) return;
     Canvas* L = canvas_painter_target(p);
     Canvas* P = g_layer.saved[d];

@@ -4,10 +4,12 @@
 // is faded as one picture.
 //
 // The layer state is one process-wide record shared by all painters: only one painter
-// may have layers open at a time. Layers nest up to LAYER_DEPTH deep; every push,
-// refused or not, is matched by exactly one pop, and a refused push's pop composites
-// nothing. Drawing into a layer is clipped only by the layer's own clip; the target's
-// clip rectangle applies when compositing (its masks do not).
+// may have layers open at a time. While one has, another painter's push is refused
+// without being counted and a pop from a painter without open layers does nothing.
+// Layers nest up to LAYER_DEPTH deep; every push, refused or not, is matched by exactly
+// one pop, and a refused push's pop composites nothing. Drawing into a layer is clipped
+// only by the layer's own clip; the target's clip rectangle applies when compositing (its
+// masks do not).
 #pragma once
 
 #include <cstdint>

@@ -352,8 +352,11 @@ void wlib_editor_line_remove(u64 doc, u64 at) {
     d->w[ED_COUNT] = count - 1;
 }
 
-void wlib_editor_load(u64 doc, const char* text, u64 length) {
-    if (doc >= WLIB_EDITOR_DOCS) return;
+namespace {
+
+// The text replaced, caret, anchor and view at the start; the undo history is left as it is
+// (a restore goes through here).
+void fill(u64 doc, const char* text, u64 length) {
     free_lines(doc);
     put(doc, ED_CRLF, 0);
     wlib_editor_line_insert(doc, 0);
@@ -376,6 +379,19 @@ void wlib_editor_load(u64 doc, const char* text, u64 length) {
     put(doc, ED_TOP, 0);
     put(doc, ED_LEFT, 0);
     put(doc, ED_WANT_COL, WLIB_EDITOR_NONE);
+}
+
+}  // namespace
+
+// A loaded text is a new document: it starts unmodified, with nothing to undo or redo (the
+// earlier document's snapshots would otherwise bring it back). The snapshot buffers stay for
+// reuse.
+void wlib_editor_load(u64 doc, const char* text, u64 length) {
+    if (doc >= WLIB_EDITOR_DOCS) return;
+    fill(doc, text, length);
+    put(doc, ED_SNAPS, 0);
+    put(doc, ED_SNAP_POS, 0);
+    put(doc, ED_MODIFIED, 0);
 }
 
 u64 wlib_editor_text(u64 doc, char* buffer, u64 capacity) {
@@ -646,7 +662,7 @@ void wlib_editor_undo_restore(u64 doc, u64 slot) {
     Doc* d = doc_of(doc);
     if (d == nullptr || slot >= WLIB_EDITOR_SNAPSHOTS) return;
     const WlibEditorSnapshot& s = d->snaps[slot];
-    wlib_editor_load(doc, reinterpret_cast<const char*>(s.bytes), s.bytes == nullptr ? 0 : s.len);
+    fill(doc, reinterpret_cast<const char*>(s.bytes), s.bytes == nullptr ? 0 : s.len);
     set_caret(doc, sane(doc, {s.line, s.col}));
     set_anchor(doc, caret(doc));
     wlib_editor_follow(doc);

@@ -74,7 +74,7 @@ const char* wlib_editor_line(std::uint64_t doc, std::uint64_t line);
 std::uint64_t wlib_editor_line_len(std::uint64_t doc, std::uint64_t line);
 std::uint64_t wlib_editor_line_cap(std::uint64_t doc, std::uint64_t line);
 
-// Model.
+// Model. A load starts a new document: caret at the start, unmodified, no undo or redo.
 void wlib_editor_load(std::uint64_t doc, const char* text, std::uint64_t length);
 std::uint64_t wlib_editor_text(std::uint64_t doc, char* buffer, std::uint64_t capacity);
 std::uint64_t wlib_editor_text_size(std::uint64_t doc);
