@@ -8,6 +8,7 @@
 #include "launcher/search.h"
 #include "launcher/start.h"
 #include "launcher/toolkit.h"
+#include "launcher/views.h"
 
 void launcher_ctx_init() noexcept {
     LauncherState& st = launcher_state();
@@ -26,6 +27,8 @@ void launcher_ctx_open(std::uint64_t index, std::uint64_t x, std::uint64_t y) no
     if (n == 0) return;
     st.ctx_app = st.tiles[index];
     tk_menu_open(x, y, tk_scaled(CTX_MENU_WIDTH), ctxmenu_items(), n);
+    // As for the power menu: the keys after the menu's closing go to the search.
+    tk_focus_widget(ID_SEARCH);
     st.ctx_menu_open = 1;
     launcher_log("launcher: ctx open i=");
     launcher_log_num(static_cast<std::int64_t>(index));

@@ -4,6 +4,7 @@
 #include "launcher/catalog.h"
 #include "launcher/launcher.h"
 #include "launcher/toolkit.h"
+#include "launcher/views.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/power.h"
@@ -30,8 +31,11 @@ void launcher_power_menu(std::uint64_t x, std::uint64_t y) noexcept {
     // At least two NULs follow; the rest of the buffer is cleared so that all four labels
     // end inside it, also after a label of 190 bytes.
     for (; k < sizeof st.power_items; ++k) st.power_items[k] = 0;
-    tk_menu_open(x, y > POWER_MENU_RISE ? y - POWER_MENU_RISE : 0, POWER_MENU_WIDTH, st.power_items,
-                 4);
+    const std::uint64_t rise = tk_scaled(POWER_MENU_RISE);
+    tk_menu_open(x, y > rise ? y - rise : 0, tk_scaled(POWER_MENU_WIDTH), st.power_items, 4);
+    // The menu takes the keys while it is open; the search field holds the focus for the
+    // keys that follow its closing in the same step.
+    tk_focus_widget(ID_SEARCH);
     st.power_menu_open = 1;
     launcher_log("launcher: energie auf");
     launcher_log_end();

@@ -7,11 +7,12 @@
 #include <cstdint>
 
 constexpr std::uint64_t POWER_ITEMS_MAX = 190;   // label bytes copied into power_items
-constexpr std::uint64_t POWER_MENU_WIDTH = 220;  // pixels at every scale
-constexpr std::uint64_t POWER_MENU_RISE = 124;   // pixels above the anchor
+constexpr std::uint64_t POWER_MENU_WIDTH = 220;  // design units (times the UI scale)
+constexpr std::uint64_t POWER_MENU_RISE = 124;   // design units above the anchor
 constexpr std::uint64_t POWER_ASK_OFF = 1, POWER_ASK_REBOOT = 2;
 
-// Opens the popup near the window position (x, y) in pixels.
+// Opens the popup near the window position (x, y) in pixels: its lower edge 4 design
+// units above y.
 void launcher_power_menu(std::uint64_t x, std::uint64_t y) noexcept;
 // Opens the confirmation dialog for 1 shut down or 2 restart.
 void launcher_power_ask(std::uint64_t kind) noexcept;

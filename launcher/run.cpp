@@ -19,6 +19,7 @@
 #include "lib/wlib/tz.h"
 #include "lib/wlib/wlib_win.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/power.h"
 #include "platform/process.h"
 
@@ -44,6 +45,17 @@ void copy_text(char* out, const char* in) noexcept {
     out[k] = 0;
 }
 
+// A start that failed says why in one line, tracing or not (the trace line stays as it
+// is); the line goes out with one write.
+void say_why(const char* reason) noexcept {
+    char line[256];
+    std::uint64_t n = 0;
+    for (const char* p = "kelvra-launcher: cannot start: "; *p != 0; ++p) line[n++] = *p;
+    for (; *reason != 0 && n + 1 < sizeof line; ++reason) line[n++] = *reason;
+    line[n++] = '\n';
+    plat::sys_write(plat::FD_STDOUT, line, n);
+}
+
 std::uint64_t ticks() noexcept {
     const plat::kres r = plat::k_ticks();
     return plat::is_err(r) ? 0 : static_cast<std::uint64_t>(r);
@@ -55,6 +67,12 @@ std::uint64_t screen() noexcept {
 
 bool popup_owned(const LauncherState& st) noexcept {
     return st.ctx_menu_open != 0 || st.power_menu_open != 0;
+}
+
+// After a popup menu or a dialog the search field has the focus again, so that what is
+// typed next goes into the search (a click on the power button left it there).
+void focus_search() noexcept {
+    tk_focus_widget(ID_SEARCH);
 }
 
 // What lives only inside the run: the window's size, the power menu's anchor and the
@@ -184,9 +202,12 @@ void dispatch(std::int32_t q, Run& run) noexcept {
         }
     } else if (q == Q_MENU_CHOICE && st.ctx_menu_open != 0) {
         launcher_ctx_pick(tk_menu_take_choice());
+        focus_search();
     } else if (q == Q_MENU_CHOICE && st.power_menu_open != 0) {
         menu_choice();
+        focus_search();
     } else if (q == Q_DIALOG_CLOSED) {
+        focus_search();
         const std::uint64_t r = tk_dialog_take_result();
         if (st.power_ask_kind != 0) {
             const std::uint64_t kind = st.power_ask_kind;
@@ -201,23 +222,25 @@ void dispatch(std::int32_t q, Run& run) noexcept {
     }
 }
 
-void keys(std::uint64_t count, Run& run) noexcept {
+// One counted key: Escape hides the window and clears the search (true: the keys after
+// it in the same step are not looked at); Up and Down move the result list's selection
+// while the list does not have the focus, in the results of the text the field shows
+// (text typed in the same step is searched first).
+bool handle_key(std::uint64_t code, Run& run) noexcept {
     LauncherState& st = launcher_state();
-    if (count == st.key_count_seen) return;
-    const std::uint64_t key = tk_last_key();
     const bool free = st.power_ask_kind == 0 && !popup_owned(st);
-    if (key == KEY_ESC && free) {
-        st.key_count_seen = count;
+    if (code == KEY_ESC && free) {
         launcher_hide();
         clear_query(run);
-        return;
+        return true;
     }
-    if ((key == KEY_UP || key == KEY_DOWN) && free && st.result_rows > 0 && st.home_view == 0 &&
+    if ((code == KEY_UP || code == KEY_DOWN) && free) sync_query(run);
+    if ((code == KEY_UP || code == KEY_DOWN) && free && st.result_rows > 0 && st.home_view == 0 &&
         tk_focused_widget() != ID_LIST) {
         const std::uint64_t cur = tk_table_selected(ID_LIST);
         std::uint64_t next = 0;
         if (cur < st.result_rows) {
-            if (key == KEY_DOWN) {
+            if (code == KEY_DOWN) {
                 next = cur + 1 < st.result_rows ? cur + 1 : cur;
             } else {
                 next = cur > 0 ? cur - 1 : 0;
@@ -225,6 +248,27 @@ void keys(std::uint64_t count, Run& run) noexcept {
         }
         tk_table_select(ID_LIST, next);
     }
+    return false;
+}
+
+// Every key counted since the last one looked at, up to key number `upto`, in order
+// (of a longer run only the last TK_KEY_RECENT, which the toolkit keeps).
+void keys(std::uint64_t upto, Run& run) noexcept {
+    LauncherState& st = launcher_state();
+    if (upto > st.key_count_seen + TK_KEY_RECENT) st.key_count_seen = upto - TK_KEY_RECENT;
+    while (st.key_count_seen < upto) {
+        ++st.key_count_seen;
+        if (handle_key(tk_key_code(st.key_count_seen), run)) st.key_count_seen = tk_key_count();
+    }
+}
+
+// A menu closed without a choice releases its owner.
+void release_closed_menus(std::int32_t q) noexcept {
+    LauncherState& st = launcher_state();
+    if (!popup_owned(st) || tk_menu_is_open() || q == Q_MENU_CHOICE) return;
+    st.power_menu_open = 0;
+    st.ctx_menu_open = 0;
+    focus_search();
 }
 
 void replace_after_screen_change(std::uint64_t t2, const Run& run) noexcept {
@@ -280,12 +324,16 @@ void pass(Run& run) noexcept {
         st.tiles_trace_requested = 0;
         launcher_trace_tiles();
     }
-    dispatch(q, run);  // E
-    // F: a menu closed without a choice releases its owner.
-    if (st.power_menu_open != 0 && !tk_menu_is_open() && q != Q_MENU_CHOICE) st.power_menu_open = 0;
-    if (st.ctx_menu_open != 0 && !tk_menu_is_open() && q != Q_MENU_CHOICE) st.ctx_menu_open = 0;
-    const std::uint64_t k = tk_key_count();  // G
-    keys(k, run);
+    // E, F and G in the order of the step's events: a menu that closed without a choice
+    // releases its owner (F), so that keys and a press of the power button after it are
+    // not held back; the keys that came before the step's result (so Enter opens the row
+    // that Down before it selected); the result (E); the keys after it (G).
+    const std::uint64_t k = tk_key_count();
+    const std::uint64_t before = tk_keys_before_result();
+    release_closed_menus(q);             // F
+    keys(before < k ? before : k, run);  // G
+    dispatch(q, run);                    // E
+    keys(k, run);                        // G
     if (st.reset_requested != 0) {  // H
         st.reset_requested = 0;
         st.all_apps_view = 0;
@@ -365,6 +413,9 @@ std::uint64_t launcher_startup(const plat::ArgBlock* args) noexcept {
     if (!tk_init_wlib()) {
         launcher_log("launcher: keine Flaeche");
         launcher_log_end();
+        say_why(
+            "the window system could not be set up (no screen size from the display service, "
+            "or no memory for the screen band)");
         return 1;
     }
     const std::uint64_t apps = apps_scan("/apps", nokeys);
@@ -411,13 +462,19 @@ std::uint64_t launcher_startup(const plat::ArgBlock* args) noexcept {
     const std::uint64_t s = display_scale();
     launcher_taskbar_conf_load();
     launcher_style_load();
+    // The head first: the panel is fitted to the work area of the head it opens on, not
+    // to the whole screen (two heads one above the other would add up their heights).
+    st.current_head = display_head_current();
+    launcher_use_head(st.current_head);
     Run& run = g_run;
     run = Run{};
+    // The power menu's anchor is in design units like the window, so at every UI scale
+    // the menu opens next to the power button.
     if (st.tile_style == 0) {
         run.w = 440 * s;
         run.h = 452 * s;
-        run.anchor_x = 12;
-        run.anchor_y = 408;
+        run.anchor_x = 12 * s;
+        run.anchor_y = 408 * s;
     } else {
         const std::uint64_t a = display_work_h();
         const std::uint64_t b = st.taskbar_height * s;
@@ -425,11 +482,9 @@ std::uint64_t launcher_startup(const plat::ArgBlock* args) noexcept {
         launcher_tile_fit(st.all_apps_count, limit);
         run.w = 640 * s;
         run.h = st.panel_height * s;
-        run.anchor_x = 400;
-        run.anchor_y = st.panel_height - 64;
+        run.anchor_x = 400 * s;
+        run.anchor_y = (st.panel_height - 64) * s;
     }
-    st.current_head = display_head_current();
-    launcher_use_head(st.current_head);
     st.screen_word = screen();
     const std::uint64_t x = launcher_place_x(run.w);
     const std::uint64_t y = launcher_place_y(run.h);
@@ -438,6 +493,9 @@ std::uint64_t launcher_startup(const plat::ArgBlock* args) noexcept {
     if (!tk_start(x, y, run.w, run.h, st.own_name, RUN_WINDOW_ROLE, &LAUNCHER_BUILD)) {
         launcher_log("launcher: keine Flaeche");
         launcher_log_end();
+        say_why(
+            "the start menu's window could not be made (refused by the window service, or no "
+            "memory for its pixels)");
         return 1;
     }
     tk_set_title("launcher");

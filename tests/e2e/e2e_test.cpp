@@ -5,6 +5,7 @@
 // starts, opened documents, rewritten files, power records and the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,10 @@ std::string tile_click(int k, bool right = false) {
     const int x = TILE_X + TILE_W * (k % 6) + TILE_W / 2;
     const int y = TILE_Y + TILE_H * (k / 6) + TILE_H / 2;
     return "click " + std::to_string(x) + " " + std::to_string(y) + (right ? " right" : "") + "\n";
+}
+
+std::string power_click() {
+    return "click " + std::to_string(POWER_X) + " " + std::to_string(POWER_Y) + "\n";
 }
 
 struct Spawn {
@@ -384,6 +389,30 @@ const std::vector<Scenario>& scenarios() {
              ASSERT_EQ(sp.size(), 1u);
              EXPECT_EQ(sp[0].argv.back(), exec.substr(0, exec.size() - 1));
          }},
+        {"EveryKeyOfAStepIsHandledInOrder",
+         {"liste"},
+         "",
+         {},
+         {},
+         // Five Downs and Enter in one step; then, opened again, text, Down and Enter in
+         // one step.
+         "wait 200ms\ntype \"e\"\nwait 100ms\n"
+         "key down\nkey down\nkey down\nkey down\nkey down\nkey enter\nwait 100ms\n"
+         "active launcher\nwait 100ms\ntype \"e\"\nkey down\nkey enter\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             const auto exec = [&](int row) {
+                 const int i = o.find("launcher: treffer i=" + std::to_string(row) + " ");
+                 if (i < 0) return std::string("<none>");
+                 const std::string line = o.out[i];
+                 const std::string e = line.substr(line.find("exec=[") + 6);
+                 return e.substr(0, e.size() - 1);
+             };
+             const auto sp = o.spawns();
+             ASSERT_EQ(sp.size(), 2u);
+             EXPECT_EQ(sp[0].argv.back(), exec(5));
+             EXPECT_EQ(sp[1].argv.back(), exec(1));
+             EXPECT_NE(exec(5), exec(1));
+         }},
         {"ClickATileAndARecommendation",
          {},
          "",
@@ -513,6 +542,83 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_TRUE(o.has("launcher: energie auf"));
              EXPECT_EQ(o.hidden(), (std::vector<int>{1, 0}));
          }},
+        {"TypingGoesOnAfterThePowerMenuAndItsConfirmation",
+         {},
+         "",
+         {},
+         {},
+         // The menu closed with Escape (the text typed in the same step), then a
+         // confirmation cancelled: the search field has the focus each time.
+         "wait 200ms\n" + power_click() +
+             "wait 100ms\nkey esc\ntype \"mail\"\nwait 100ms\n"
+             "key bs\nkey bs\nkey bs\nkey bs\nwait 100ms\n" +
+             power_click() +
+             "wait 100ms\nkey enter\nwait 100ms\nkey enter\nwait 100ms\n"
+             "type \"note\"\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             const int mail = o.find("launcher: suche [mail] ");
+             ASSERT_GT(mail, o.find("launcher: energie auf"));
+             const int cancel = o.find("launcher: energie abbruch");
+             ASSERT_GT(cancel, mail);
+             EXPECT_GT(o.find("launcher: suche [note] ", cancel), cancel);
+             EXPECT_TRUE(o.power().empty());
+         }},
+        {"TypingGoesOnAfterADismissedMessage",
+         {},
+         "spawn=run\n",
+         {},
+         {},
+         // A click on a tile whose start is refused: the message, dismissed, then typing.
+         "wait 200ms\n" + tile_click(0) + "wait 100ms\nkey enter\nwait 100ms\n" +
+             "type \"mail\"\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             const int refused = o.find("launcher: start refused pid=-");
+             ASSERT_GE(refused, 0);
+             EXPECT_GT(o.find("launcher: suche [mail] ", refused), refused);
+         }},
+        {"PowerMenuNextToItsButtonAtScaleTwo",
+         {},
+         "screen=2560x1600@2\n",
+         {},
+         {},
+         "wait 200ms\ncapture window before.png\nclick 1196 1186\nwait 100ms\n"
+         "capture window menu.png\nclose\n",
+         [](const Outcome& o) {
+             // The panel is 1280 x 1288, the power button 88 x 88 at (1152, 1142).
+             ASSERT_TRUE(o.has("launcher: geom x=640 y=224 w=1280 h=1288 "));
+             ASSERT_TRUE(o.has("launcher: rect id=4 kind=2 x=1152 y=1142 w=88 h=88 "));
+             EXPECT_TRUE(o.has("launcher: energie auf"));
+             std::uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
+             std::vector<std::uint32_t> a, b;
+             ASSERT_TRUE(ktest::png_read(o.run.out_dir + "/before.png", &w, &h, &a));
+             ASSERT_TRUE(ktest::png_read(o.run.out_dir + "/menu.png", &w2, &h2, &b));
+             ASSERT_EQ(w, w2);
+             ASSERT_EQ(h, h2);
+             // What the menu changed, apart from the button itself and the search field
+             // (its caret blinks): the card with its shadow.
+             int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+             for (int y = 200; y < static_cast<int>(h); ++y) {
+                 for (int x = 0; x < static_cast<int>(w); ++x) {
+                     if (x >= 1152 && x < 1240 && y >= 1142 && y < 1230) continue;
+                     const std::size_t i = static_cast<std::size_t>(y) * w + x;
+                     if (a[i] == b[i]) continue;
+                     x0 = std::min(x0, x);
+                     y0 = std::min(y0, y);
+                     x1 = std::max(x1, x);
+                     y1 = std::max(y1, y);
+                 }
+             }
+             // The card: 440 x 240 at (800, 912), its lower edge 8 pixels above the
+             // anchor (800, 1160), the shadow at most 6 pixels to the sides and 9 below.
+             EXPECT_LE(x0, 800);
+             EXPECT_GE(x0, 790);
+             EXPECT_GE(x1, 1239);
+             EXPECT_LE(x1, 1250);
+             EXPECT_LE(y0, 912);
+             EXPECT_GE(y0, 902);
+             EXPECT_GE(y1, 1151);
+             EXPECT_LE(y1, 1165);
+         }},
         {"SecondHead",
          {"--head", "1"},
          "screen=2560x800@1\nheads=0,0,1280,800 1280,0,1280,800\n",
@@ -520,6 +626,20 @@ const std::vector<Scenario>& scenarios() {
          {},
          "wait 200ms\nclose\n",
          [](const Outcome& o) { EXPECT_TRUE(o.has("launcher: geom x=1600 y=108 w=640 h=644 ")); }},
+        {"StackedHeadsFitTheHeadTheMenuOpensOn",
+         {},
+         "screen=1920x2104@2\nheads=0,0,1920,1080 0,1080,1280,1024\ncurrent_head=1\n",
+         {},
+         {},
+         "wait 200ms\nclose\n",
+         [](const Outcome& o) {
+             // Head 1 is 1024 high: less the taskbar (80) and 16, 464 design units for
+             // the panel, which keeps two rows of tiles and one of recommendations (452
+             // units), placed inside the head. The whole screen (2104 high) would give the
+             // full 644-unit panel, 1288 pixels, taller than the head.
+             EXPECT_TRUE(o.has("launcher: geom x=0 y=1112 w=1280 h=904 "));
+             EXPECT_TRUE(o.has("launcher: kacheln home=1  pin=9  rec=2 "));
+         }},
         {"PresetWordNoIndexNoKeys",
          {"rechner", "noidx", "nokeys"},
          "",
@@ -561,6 +681,45 @@ TEST_P(E2e, Scenario) {
         for (std::size_t i = from; i < o.out.size(); ++i)
             std::fprintf(stderr, "| %s\n", o.out[i].c_str());
         std::fprintf(stderr, "%s", o.run.err.c_str());
+    }
+}
+
+// A start that fails for want of the window system says why in one line, without
+// "debug" too, and ends with status 1: the screen band's memory (the first mmap), the
+// display service, and the window.
+TEST(E2eStart, AFailedStartSaysWhyInOneLine) {
+    struct Case {
+        const char* fail;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"9 -12 0 1", "the window system could not be set up"},
+        {"1805 -5", "the window system could not be set up"},
+        {"2100 -12", "the start menu's window could not be made"},
+    };
+    for (const Case& c : cases) {
+        ktest::TempDir dir("kelvra-e2e");
+        const std::string root = dir.path() + "/root";
+        const std::string cmd = std::string(KELVRA_SOURCE_DIR) + "/tools/make-root.sh " +
+                                KELVRA_SOURCE_DIR + "/demo/root " + root + " 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ktest::RunOptions opt;
+        opt.root = root;
+        opt.sim = std::string(BASE_SIM) + "fail_call=" + c.fail + "\n";
+        opt.script = "wait 200ms\nclose\n";
+        opt.timeout_s = 60;
+        const ktest::RunResult r = ktest::run_program(opt);
+        ASSERT_FALSE(r.timed_out) << c.fail;
+        EXPECT_EQ(r.status, 1) << c.fail;
+        std::vector<std::string> said;
+        std::stringstream ss(r.out);
+        for (std::string l; std::getline(ss, l);) {
+            if (l.rfind("kelvra-launcher: ", 0) == 0) said.push_back(l);
+        }
+        ASSERT_EQ(said.size(), 1u) << c.fail << "\n" << r.out;
+        EXPECT_EQ(said[0].rfind(std::string("kelvra-launcher: cannot start: ") + c.why, 0), 0u)
+            << said[0];
+        EXPECT_EQ(r.out.find("launcher: keine Flaeche"), std::string::npos);  // no tracing
     }
 }
 

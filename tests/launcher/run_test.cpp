@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,7 +217,11 @@ TEST(Run, NoWindow) {
         tkfake::state().init_ok = false;
         m.run({"debug"}, {});
         EXPECT_EQ(m.result, 1u);
-        EXPECT_EQ(m.out, (Words{"launcher: keine Flaeche"}));
+        // The trace line, then the reason, which is written with tracing off too.
+        EXPECT_EQ(m.out, (Words{"launcher: keine Flaeche",
+                                "kelvra-launcher: cannot start: the window system could not be "
+                                "set up (no screen size from the display service, or no memory "
+                                "for the screen band)"}));
         EXPECT_EQ(apps_count(), 0u);  // nothing further was read
     }
     {
@@ -224,7 +229,19 @@ TEST(Run, NoWindow) {
         tkfake::state().start_ok = false;
         m.run({"debug"}, {});
         EXPECT_EQ(m.result, 1u);
-        EXPECT_EQ(m.out.back(), "launcher: keine Flaeche");
+        ASSERT_GE(m.out.size(), 2u);
+        EXPECT_EQ(m.out[m.out.size() - 2], "launcher: keine Flaeche");
+        EXPECT_EQ(m.out.back(),
+                  "kelvra-launcher: cannot start: the start menu's window could not be made "
+                  "(refused by the window service, or no memory for its pixels)");
+    }
+    for (bool init : {true, false}) {  // without tracing: the reason alone
+        RunMenu m;
+        (init ? tkfake::state().init_ok : tkfake::state().start_ok) = false;
+        m.run({}, {});
+        EXPECT_EQ(m.result, 1u);
+        ASSERT_EQ(m.out.size(), 1u) << init;
+        EXPECT_EQ(m.out[0].rfind("kelvra-launcher: cannot start: ", 0), 0u) << m.out[0];
     }
 }
 
@@ -253,6 +270,17 @@ TEST(Run, OwnNameAndGeometry) {
         m.run({"debug"}, {});
         EXPECT_TRUE(m.has("launcher: geom x=8 y=" + std::to_string(1440 - 80 - 832 - 8) +
                           " w=1280 h=832 "));
+    }
+    {  // two heads one above the other: the panel fits the head it opens on (400 high:
+       // a limit of 344, one row of recommendations), not the whole screen (1480 high)
+        plat::sim::Config cfg = machine(1920, 1480, 1);
+        cfg.heads = {{0, 0, 1920, 1080, 1}, {0, 1080, 1280, 400, 1}};
+        cfg.current_head = 1;
+        RunMenu m(cfg);
+        m.run({"debug"}, {});
+        EXPECT_TRUE(m.has("launcher: geom x=8 y=" + std::to_string(1080 + 400 - 40 - 400 - 8) +
+                          " w=640 h=400 "));
+        EXPECT_EQ(launcher_state().rec_rows, 1u);
     }
 }
 
@@ -442,6 +470,28 @@ TEST(Run, PowerMenuChoices) {
     // The power menu opens at the anchor: 124 above (400, panel height - 64).
     EXPECT_EQ(tkfake::state().menus[0].x, 400u);
     EXPECT_EQ(tkfake::state().menus[0].y, 416u - 64 - 124);
+    EXPECT_EQ(tkfake::state().menus[0].w, 220u);
+}
+
+// The power menu's anchor, width and rise are design units like the window: at scale 2
+// the menu opens next to the power button at twice the width, in both styles.
+TEST(RunFault, PowerMenuAtScaleTwo) {
+    struct Case {
+        std::vector<std::string> words;
+        std::uint64_t x, y;
+    };
+    const Case cases[] = {
+        {{"debug"}, 800, (416 - 64) * 2 - 248},
+        {{"debug", "liste"}, 24, 408 * 2 - 248},
+    };
+    for (const Case& c : cases) {
+        RunMenu m(machine(2560, 1440, 2));
+        m.run(c.words, {result(4)});
+        ASSERT_EQ(tkfake::state().menus.size(), 1u);
+        EXPECT_EQ(tkfake::state().menus[0].x, c.x) << c.words.size();
+        EXPECT_EQ(tkfake::state().menus[0].y, c.y) << c.words.size();
+        EXPECT_EQ(tkfake::state().menus[0].w, 440u);
+    }
 }
 
 TEST(Run, ConfirmationDialog) {
@@ -609,6 +659,112 @@ TEST(RunFault, EnterInTheSameStepAsTheKeysActsOnTheNewText) {
     r.run({"liste", "debug"}, {typed("calc"), second, {}});
     ASSERT_EQ(r.kernel().spawns().size(), 0u);  // "calctask" matches no app
     EXPECT_TRUE(r.has("launcher: suche [calctask] treffer=0 apps=0   dateien=0 "));
+}
+
+// Every key of a step is handled, in order: the keys before the step's result before it
+// (Down then Enter opens the row Down selected), the keys after it after it, and text
+// typed in the step is searched before a Down moves in its results.
+TEST(RunFault, EveryKeyOfAStepIsHandledInOrder) {
+    // Five Downs in one step: "a" in the list style has three rows.
+    {
+        RunMenu m;
+        Step five;
+        five.keys = {258, 258, 258, 258, 258};
+        five.before = [] { tkfake::state().selects.clear(); };
+        m.run({"liste", "noidx", "a"}, {five});
+        EXPECT_EQ(tkfake::state().selects, (std::vector<std::uint64_t>{1, 2, 2, 2, 2}));
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::optional<std::string> field;
+        std::vector<std::uint64_t> keys;
+        std::optional<std::uint64_t> keys_first;
+        std::string started;
+    };
+    const Case cases[] = {
+        // Calculator, Start, Task manager: Enter after two Downs opens the task manager.
+        {"down down enter", {"liste", "noidx", "a"}, {}, {258, 258, 13}, {}, "taskmgr"},
+        {"down down up enter", {"liste", "noidx", "a"}, {}, {258, 258, 257, 13}, {}, "launcher"},
+        // Enter came first: the Down after it is not for the row opened.
+        {"enter, then down", {"liste", "noidx", "a"}, {}, {13, 258}, 1, "calc"},
+        // No results before the step: "a" typed, two Downs, Enter.
+        {"typed down down enter", {"liste", "noidx", "zzz"}, "a", {258, 258, 13}, {}, "taskmgr"},
+    };
+    for (const Case& c : cases) {
+        RunMenu m;
+        Step s;
+        s.field = c.field;
+        s.keys = c.keys;
+        s.keys_first = c.keys_first;
+        s.result = 1;  // Enter in the search field
+        m.run(c.words, {s});
+        ASSERT_EQ(m.kernel().spawns().size(), 1u) << c.name;
+        EXPECT_EQ(m.kernel().spawns()[0].argv.back(), "/apps/" + c.started + ".bdl/start")
+            << c.name;
+    }
+    // Escape hides; the keys after it in the step are not looked at.
+    RunMenu e;
+    Step esc;
+    esc.keys = {27, 258};
+    esc.before = [] { tkfake::state().selects.clear(); };
+    e.run({"liste", "noidx", "debug", "a"}, {esc});
+    EXPECT_TRUE(e.has("launcher: zugemacht"));
+    const auto& sel = tkfake::state().selects;  // the searches and the reset select row 0
+    EXPECT_FALSE(sel.empty());
+    EXPECT_TRUE(std::all_of(sel.begin(), sel.end(), [](std::uint64_t r) { return r == 0; }));
+}
+
+// After the power menu or the context menu closes, and after a dialog is dismissed, the
+// search field has the focus again, so the next keys go into the search (a click on the
+// power button left the focus there).
+TEST(RunFault, TheSearchFieldTakesTheFocusBackFromPopupsAndDialogs) {
+    const auto power = [] {
+        Step s = result(4);
+        s.focus = 4;
+        return s;
+    };
+    const auto ctx = [] {
+        Step s = result(-4);
+        s.widget_at = 100;
+        return s;
+    };
+    const auto closed = [] {
+        Step s;
+        s.menu_close = true;
+        s.focus = 4;
+        return s;
+    };
+    const auto pick = [](std::uint64_t choice) {
+        Step s = result(-2);
+        s.choice = choice;
+        s.focus = 4;
+        return s;
+    };
+    const auto dialog = [](std::uint64_t button) {
+        Step s = result(-3);
+        s.dialog = button;
+        s.focus = 4;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"power menu open", {power()}},
+        {"power menu closed", {power(), closed()}},
+        {"power menu, no action", {power(), pick(5)}},
+        {"confirmation cancelled", {power(), pick(2), dialog(2)}},
+        {"context menu closed", {ctx(), closed()}},
+        {"context menu, no action", {ctx(), pick(9)}},
+        {"message dismissed", {dialog(1)}},
+    };
+    for (const Case& c : cases) {
+        RunMenu m;
+        m.run({"debug"}, c.steps);
+        EXPECT_EQ(tkfake::state().focused, 1u) << c.name;
+    }
 }
 
 TEST(Run, FocusLossAndOpeningOnFocus) {

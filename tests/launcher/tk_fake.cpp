@@ -1,5 +1,6 @@
 #include "tests/launcher/tk_fake.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "lib/wlib/display.h"
@@ -164,9 +165,19 @@ std::int64_t tk_step() {
     }
     ++g.step_count;
     if (s.before) s.before();
+    const std::uint64_t first = g.key_count;
     for (std::uint64_t k : s.keys) {
         ++g.key_count;
         g.last_key = k;
+        g.key_codes.push_back(k);
+    }
+    // The step's keys came before its result unless the step says otherwise; without a
+    // result, none did.
+    g.keys_before_result = g.key_count;
+    if (s.result == 0) {
+        g.keys_before_result = first;
+    } else if (s.keys_first) {
+        g.keys_before_result = first + std::min<std::uint64_t>(*s.keys_first, s.keys.size());
     }
     if (s.field) g.fields[1] = tkfake::cut255(s.field->c_str());
     if (s.choice) {
@@ -191,6 +202,13 @@ std::uint64_t tk_key_count() {
 }
 std::uint64_t tk_last_key() {
     return g.last_key;
+}
+std::uint64_t tk_key_code(std::uint64_t n) {
+    if (n == 0 || n > g.key_count || g.key_count - n >= TK_KEY_RECENT) return 0;
+    return g.key_codes[n - 1];
+}
+std::uint64_t tk_keys_before_result() {
+    return g.keys_before_result;
 }
 std::int64_t tk_context_x() {
     return g.ctx_x;

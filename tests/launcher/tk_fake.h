@@ -39,6 +39,7 @@ struct Rect {
 struct Step {
     std::int64_t result = 0;
     std::vector<std::uint64_t> keys;      // key events counted in this step
+    std::optional<std::uint64_t> keys_first;  // of them before the result (unset: all)
     std::optional<std::string> field;     // new text of the search field
     std::optional<std::uint64_t> choice;  // popup-menu choice (the menu closes)
     bool menu_close = false;              // the menu closes without a choice
@@ -77,6 +78,8 @@ struct State {
     std::deque<Step> steps;
     std::uint64_t step_count = 0;
     std::uint64_t key_count = 0, last_key = 0;
+    std::vector<std::uint64_t> key_codes;  // every counted key, in order
+    std::uint64_t keys_before_result = 0;
     std::int64_t ctx_x = 0, ctx_y = 0;
     std::uint64_t widget_at = 0;
     std::uint64_t focused = 0;

@@ -97,6 +97,47 @@ TEST_F(StepTest, AKeyWithAResultLeavesTheRemainingEventsQueued) {
     EXPECT_EQ(tk_focused_widget(), TWO);
 }
 
+// Every counted key of a step stays readable in order, and the step tells which of them
+// came before the event that gave its result.
+TEST_F(StepTest, EveryKeyOfAStepIsKeptWithItsPlaceBeforeOrAfterTheResult) {
+    start_app();
+    tk_focus_widget(FIELD);
+    const std::uint64_t base = tk_key_count();
+    k().key(handle(), Key::Down);
+    k().key(handle(), Key::Down);
+    k().key_bytes(handle(), "ab");
+    k().key(handle(), Key::Enter);  // Enter in the field: the field's id
+    EXPECT_EQ(tk_step(), static_cast<std::int64_t>(FIELD));
+    ASSERT_EQ(tk_key_count(), base + 5);
+    const std::uint64_t codes[] = {TK_KEY_DOWN, TK_KEY_DOWN, 'a', 'b', TK_KEY_ENTER};
+    for (std::uint64_t i = 0; i < 5; ++i) EXPECT_EQ(tk_key_code(base + 1 + i), codes[i]) << i;
+    EXPECT_EQ(tk_keys_before_result(), base + 4);  // Enter itself gave the result
+    EXPECT_EQ(tk_key_code(0), 0u);
+    EXPECT_EQ(tk_key_code(base + 6), 0u);  // not reached yet
+
+    // A click with keys before and after it; no result: the count at the start.
+    const std::uint64_t b2 = tk_key_count();
+    k().key(handle(), Key::Up);
+    click(ONE);
+    k().key_bytes(handle(), "c");
+    EXPECT_EQ(tk_step(), static_cast<std::int64_t>(ONE));
+    EXPECT_EQ(tk_key_count(), b2 + 2);
+    EXPECT_EQ(tk_keys_before_result(), b2 + 1);
+    EXPECT_EQ(tk_key_code(b2 + 2), static_cast<std::uint64_t>('c'));
+    k().key(handle(), Key::Tab);
+    EXPECT_EQ(tk_step(), 0);
+    EXPECT_EQ(tk_keys_before_result(), b2 + 2);
+
+    // Only the last TK_KEY_RECENT keys are kept.
+    for (std::uint64_t i = 0; i < TK_KEY_RECENT; ++i) {
+        k().key_bytes(handle(), "x");
+        tk_step();
+    }
+    const std::uint64_t n = tk_key_count();
+    EXPECT_EQ(tk_key_code(n - TK_KEY_RECENT + 1), static_cast<std::uint64_t>('x'));
+    EXPECT_EQ(tk_key_code(n - TK_KEY_RECENT), 0u);
+}
+
 TEST_F(StepTest, APendingAccessibilityActivationLosesToAKeyAndIsClearedEitherWay) {
     start_app();
     tk_state()->pending_activation = TWO;

@@ -42,6 +42,9 @@ constexpr std::uint64_t TK_AREA_LINE_BYTES = 320;
 constexpr std::uint64_t TK_CONTEXT_WORDS = 10;
 // The dialog's "no progress bar".
 constexpr std::uint64_t TK_NO_PROGRESS = 255;
+// Codes of the most recent counted keys kept for the application (as many events as
+// wlib's event ring holds).
+constexpr std::uint64_t TK_KEY_RECENT = 64;
 
 // One text field: its text (UTF-8, NUL-terminated), the caret (byte offset), the id the
 // application gave it, its node in the current scene, and whether key 1 selected all of
@@ -61,8 +64,10 @@ struct TkFields {
 };
 
 struct TkKeys {
-    std::uint64_t count;          // key events routed by kind since start-up
-    std::uint64_t last;           // code of the last one
+    std::uint64_t count;                  // key events routed by kind since start-up
+    std::uint64_t last;                   // code of the last one
+    std::uint64_t recent[TK_KEY_RECENT];  // code of key n at (n - 1) % TK_KEY_RECENT
+    std::uint64_t before_result;          // the count when the step's result arose
     std::uint64_t resize_serial;  // wlib's resize counter when last looked at
     std::uint64_t blink_ms;       // when the caret last flipped (or was made visible)
 };

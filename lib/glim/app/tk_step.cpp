@@ -137,6 +137,7 @@ i64 route_up(const TkEvent& ev) {
 
 i64 route_key(const TkEvent& ev) {
     TkState& s = st();
+    s.keys.recent[s.keys.count % TK_KEY_RECENT] = ev.key;
     ++s.keys.count;
     s.keys.last = ev.key;
     const u64 fu = input_ctl_focused(&s.input);
@@ -245,6 +246,7 @@ i64 tk_step() {
     }
     tk_tooltip_tick();
     i64 result = 0;
+    s.keys.before_result = s.keys.count;
     if (s.deferred_result != 0) {
         // Held back by the last step: returned now, this step's events wait.
         result = s.deferred_result;
@@ -252,10 +254,14 @@ i64 tk_step() {
     } else {
         s.input.frame_stamp = glimapp_now_ms();
         while (glimapp_next_event(&ev)) {
+            const u64 keys_before = s.keys.count;
             i64 r = route(ev);
             const i64 a = activation();
             if (a != 0) r = a;
-            if (r != 0) result = r;
+            if (r != 0) {
+                result = r;
+                s.keys.before_result = keys_before;
+            }
             if (result != 0 && ev.kind == TK_EV_KEY) break;
             if (held(r)) break;
         }
@@ -273,6 +279,7 @@ i64 tk_step() {
     s.pending_activation = 0;
     if (result == 0) {
         result = static_cast<i64>(toggled != 0 ? toggled : pending);
+        if (result != 0) s.keys.before_result = s.keys.count;
     } else if (toggled != 0 && held(result)) {
         s.deferred_result = static_cast<i64>(toggled);
     }
@@ -296,6 +303,14 @@ u64 tk_key_count() {
 }
 u64 tk_last_key() {
     return st().keys.last;
+}
+u64 tk_key_code(u64 n) {
+    const TkKeys& k = st().keys;
+    if (n == 0 || n > k.count || k.count - n >= TK_KEY_RECENT) return 0;
+    return k.recent[(n - 1) % TK_KEY_RECENT];
+}
+u64 tk_keys_before_result() {
+    return st().keys.before_result;
 }
 
 void tk_pointer_leave() {

@@ -23,6 +23,13 @@ std::int64_t tk_context_x();
 std::int64_t tk_context_y();
 std::uint64_t tk_key_count();
 std::uint64_t tk_last_key();
+// The code of counted key number n (the first key is 1, the last tk_key_count()); 0 for
+// 0, for a number not yet reached, and for a key older than the last TK_KEY_RECENT.
+std::uint64_t tk_key_code(std::uint64_t n);
+// The key count when the last step's result arose: the keys up to it came before the
+// event that gave the result, later ones after it. Without a result, the count at the
+// start of the step.
+std::uint64_t tk_keys_before_result();
 void tk_pointer_leave();
 std::uint64_t tk_widget_at(std::int64_t x, std::int64_t y);
 std::uint64_t tk_nav_code(std::uint64_t key);
