@@ -436,9 +436,14 @@ std::string gl_errors() {
     for (int i = 0; i < 16; ++i) {
         const GLenum e = glGetError();
         if (e == GL_NO_ERROR) break;
-        out += (out.empty() ? "" : " ") + hex(e);
+        if (!out.empty()) out.push_back(' ');
+        out.append(hex(static_cast<std::uint32_t>(e)));
     }
     return out;
+}
+
+void gl_finish() {
+    if (state().ok) glFinish();
 }
 
 GlCanvas::~GlCanvas() {

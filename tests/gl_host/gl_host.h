@@ -24,6 +24,8 @@ bool gl_open(std::string* why);
 std::string gl_describe();
 // The GL error flags raised since the last call, as text ("" when none).
 std::string gl_errors();
+// Waits until the context has carried out everything it was given.
+void gl_finish();
 
 // A GPU context over one canvas: a target texture and framebuffer of the canvas's size,
 // the backend's context over them, attached to the canvas.

@@ -20,6 +20,8 @@ std::string gl_errors() {
     return "";
 }
 
+void gl_finish() {}
+
 GlCanvas::~GlCanvas() = default;
 
 bool GlCanvas::attach(Canvas*, std::string* why) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@
 #include "lib/glim/gpu/gpu.h"
 #include "tests/gl_host/gl_host.h"
 #include "tests/gl_host/scenes.h"
+
+namespace glhost {
+
+// A scene shows as its name in the test's parameter.
+void PrintTo(const Scene& s, std::ostream* os) {
+    *os << s.name;
+}
+
+}  // namespace glhost
 
 namespace {
 

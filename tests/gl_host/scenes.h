@@ -29,8 +29,9 @@ struct Scene {
     Tolerance tol;
 };
 
-// Background word of every scene canvas (opaque, bytes R, G, B, A).
+// Background of every scene canvas: its pixel word (bytes R, G, B, A) and its colour.
 constexpr std::uint32_t SCENE_BACKGROUND = 0xFFF4EEE8u;
+constexpr std::uint32_t SCENE_BACKGROUND_ARGB = 0xFFE8EEF4u;
 
 const std::vector<Scene>& scenes();
 const Scene* scene_named(const std::string& name);
