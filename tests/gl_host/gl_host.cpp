@@ -50,7 +50,9 @@ void main() {
 
 // The fragment stage: each kind as the CPU routine it stands for draws it, with the
 // pixel [px, px + 1) x [py, py + 1) of the canvas; premultiplied output for the "over"
-// blend (1, 1 - source alpha).
+// blend (1, 1 - source alpha). Textures are read by whole texels, so the source size
+// (u_srcsize) is not needed, and no kind draws spots (u_nspot): the program has neither
+// uniform, and the backend's settings of them go to location -1, which GL ignores.
 const char* const FRAGMENT = R"(#version 300 es
 precision highp float;
 precision highp int;
@@ -58,8 +60,6 @@ uniform highp sampler2D u_atlas;
 uniform highp sampler2D u_stream;
 uniform highp sampler2D u_src;
 uniform vec2 u_size;
-uniform vec2 u_srcsize;
-uniform int u_nspot;
 flat in vec4 v_c0;
 flat in vec4 v_c1;
 flat in vec4 v_g;
@@ -198,9 +198,6 @@ void main() {
     } else {
         discard;
     }
-    // Unused by these kinds; kept in the program so that every uniform the backend sets
-    // exists.
-    if (u_nspot < 0 || u_srcsize.x < 0.0) o_colour = vec4(0.0);
 }
 )";
 
@@ -473,6 +470,8 @@ bool GlCanvas::attach(Canvas* canvas, std::string* why) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         *why = "the target framebuffer is not complete";
+        glDeleteFramebuffers(1, &framebuffer_);
+        glDeleteTextures(1, &texture_);
         return false;
     }
     GpuSetup setup = state().setup;
