@@ -9,6 +9,9 @@ KELVRA_PACKAGES=(
   fonts-dejavu-core fonts-noto-core fonts-font-awesome fonts-symbola fonts-noto-color-emoji
   fonts-liberation2
   libfreetype-dev libharfbuzz-dev libfribidi-dev libicu-dev libpixman-1-dev libcairo2-dev
+  # A real OpenGL ES 3 context without a display for the GPU backend's tests: EGL's
+  # surfaceless platform over Mesa's software rasteriser (llvmpipe).
+  pkg-config libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 kelvra_setup() {

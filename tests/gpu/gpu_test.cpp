@@ -370,18 +370,69 @@ TEST(GpuCoverage, BytesShelvesAndWholeRowUploads) {
     EXPECT_EQ(h.px(5, 6), 0u);
 }
 
-TEST(GpuCoverage, RefusesBoxesTheStreamCannotHold) {
-    Host h(16, 16);
-    struct Size {
-        std::uint64_t w, h;
-        bool drawn;
-    } sizes[] = {{2049, 1, false}, {1, 1025, false}, {2048, 1, true}, {1, 1024, true}};
-    for (const Size& s : sizes) {
-        Cells c(s.w, s.h);
+TEST(GpuCoverage, BoxesLargerThanTheStreamGoInPieces) {
+    // Each case: the covered box, the canvas, and the pieces' texture placement
+    // (a_t: stream x, y and the canvas point they are drawn at), in order.
+    struct Case {
+        std::uint64_t w, h, cw, ch;
+        std::vector<std::vector<double>> pieces;
+    } cases[] = {
+        {2048, 1, 2100, 4, {{0, 0, 0, 0}}},
+        {1, 1024, 4, 1100, {{0, 0, 0, 0}}},
+        {2100, 3, 2100, 4, {{0, 0, 0, 0}, {0, 4, 2048, 0}}},  // the rest on a new shelf
+        {3, 1100, 4, 1100, {{0, 0, 0, 0}, {4, 0, 0, 1024}}},  // beside it on the same shelf
+        // The stream is full after the first piece and after the third: drawn, restarted.
+        {2049,
+         1025,
+         2100,
+         1100,
+         {{0, 0, 0, 0}, {0, 0, 2048, 0}, {0, 0, 0, 1024}, {0, 2, 2048, 1024}}},
+    };
+    for (const Case& c : cases) {
+        Host h(c.cw, c.ch);
+        Cells cells(c.w, c.h, 1.0);
+        gpu_fill_coverage(h.G(), &cells.r, 0, 0, 0xFF102030);
         gpu_flush(h.G());
-        gpu_fill_coverage(h.G(), &c.r, 0, 0, 0xFF000000);
-        EXPECT_EQ(h.ctx.queued, s.drawn ? 1u : 0u) << s.w << "x" << s.h;
+        const auto draws = h.gl.calls("draw_instanced");
+        std::uint64_t drawn = 0;
+        for (const Call& d : draws) drawn += static_cast<std::uint64_t>(d.a[3]);
+        EXPECT_EQ(drawn, c.pieces.size()) << c.w << "x" << c.h;
+        // The last batch still holds the last pieces; every piece's texture and canvas
+        // point (only the last batch can be read back from the instances).
+        const std::uint64_t last =
+            draws.empty() ? 0 : static_cast<std::uint64_t>(draws.back().a[3]);
+        for (std::uint64_t i = 0; i < last && i < c.pieces.size(); ++i)
+            EXPECT_EQ(group(h.inst(i), GPU_T), c.pieces[c.pieces.size() - last + i])
+                << c.w << "x" << c.h << " piece " << i;
+        // Every covered pixel is drawn: the corners and the seams between pieces.
+        const std::int32_t W = static_cast<std::int32_t>(c.w), H = static_cast<std::int32_t>(c.h);
+        for (auto [x, y] : {std::pair{0, 0},
+                            {W - 1, 0},
+                            {0, H - 1},
+                            {W - 1, H - 1},
+                            {std::min(W - 1, 2047), 0},
+                            {std::min(W - 1, 2048), 0},
+                            {0, std::min(H - 1, 1023)},
+                            {0, std::min(H - 1, 1024)}})
+            EXPECT_EQ(h.px(x, y), opaque_px(0x102030))
+                << c.w << "x" << c.h << " at " << x << ", " << y;
     }
+}
+
+TEST(GpuCoverage, PiecesOutsideTheClipAreNotSent) {
+    Host h(64, 16);
+    Cells wide(4100, 4, 1.0);
+    gpu_fill_coverage(h.G(), &wide.r, -2100, 0, 0xFF000000);  // pieces at -2100, -52, 1996
+    ASSERT_EQ(h.ctx.queued, 1u);
+    EXPECT_EQ(group(h.inst(0), GPU_T), quad(0, 0, -52, 0));
+    EXPECT_EQ(h.ctx.stream_dirty_end, 4);
+    gpu_flush(h.G());
+    EXPECT_EQ(h.px(0, 0), opaque_px(0));
+    EXPECT_EQ(h.px(63, 3), opaque_px(0));
+}
+
+TEST(GpuCoverage, EmptyCoverageTakesNoRoom) {
+    Host h(16, 16);
     // A raster that covers nothing draws nothing and takes no room.
     gpu_flush(h.G());
     ASSERT_TRUE(raster_reset(&h.painter.raster, 4, 4, 0, 0));

@@ -344,7 +344,8 @@ TEST(GpuText, GlyphsFromFontsNeverOverrunTheAtlas) {
         EXPECT_EQ(group(in, GPU_BOX), quad(8, 0, 64, 36));  // the box's origin (8, -12)
     }
     {
-        // Ink wider than the atlas: refused, and what the atlas holds stays.
+        // Ink wider than the atlas: not cached, so what the atlas holds stays, but drawn
+        // from its raster through the stream (the one piece that meets the canvas).
         Host h(64, 48, 2100, 1700);
         TextStyle st;
         text_style_init(&st, 600);
@@ -352,8 +353,11 @@ TEST(GpuText, GlyphsFromFontsNeverOverrunTheAtlas) {
         const double scale = 600.0 / 16;
         text_gpu_glyph(h.G(), h.P(), &st, &font.face, 1, 0xFF000000, 30, 30, scale, false, 0, 0, 0);
         EXPECT_EQ(h.ctx.glyph_count, 0u);
-        EXPECT_EQ(h.ctx.queued, 0u);
-        EXPECT_EQ(h.gl.count("draw_instanced"), 0u);
+        ASSERT_EQ(h.ctx.queued, 1u);
+        EXPECT_EQ(h.inst(0).v[GPU_K + 1], 1.0f);  // from the stream
+        gpu_flush(h.G());
+        EXPECT_EQ(h.px(0, 0), opaque_px(0));
+        EXPECT_EQ(h.px(63, 47), opaque_px(0));
     }
     {
         // The largest that fits: one per atlas, the next one starts it over.

@@ -400,31 +400,50 @@ void gpu_stream_dirty(GpuContext* ctx, std::int32_t first, std::int32_t end) {
     if (end > ctx->stream_dirty_end) ctx->stream_dirty_end = end;
 }
 
-void gpu_fill_coverage(GpuContext* ctx, const Raster* raster, std::int64_t ox, std::int64_t oy,
-                       std::uint32_t colour) {
+void gpu_stream_coverage(GpuContext* ctx, const Raster* raster, std::int64_t ox, std::int64_t oy,
+                         std::uint32_t colour, bool gradient, std::uint32_t colour1,
+                         double gradient_y0, double gradient_y1) {
     if (raster == nullptr || raster->valid == 0 || raster->cells == nullptr) return;
     const std::uint64_t bx0 = raster_box_x0(raster), bx1 = raster_box_x1(raster);
     const std::uint64_t by0 = raster_box_y0(raster), by1 = raster_box_y1(raster);
     if (bx1 <= bx0 || by1 <= by0 || bx1 > raster->width || by1 > raster->height) return;
-    const std::uint64_t w = bx1 - bx0, h = by1 - by0;
-    if (w > static_cast<std::uint64_t>(GPU_STREAM_W) ||
-        h > static_cast<std::uint64_t>(GPU_STREAM_H))
-        return;
-    std::int32_t sx = 0, sy = 0;
-    if (!gpu_stream_alloc(ctx, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), &sx,
-                          &sy))
-        return;
-    for (std::uint64_t i = 0; i < h; ++i) {
-        const double* row = raster_row(raster, by0 + i) + bx0;
-        std::uint8_t* dst = ctx->stream + (static_cast<std::uint64_t>(sy) + i) * GPU_STREAM_W + sx;
-        for (std::uint64_t j = 0; j < w; ++j)
-            dst[j] = static_cast<std::uint8_t>(canvas_unit_to_u8(row[j]));
+    const GpuBox clip = gpu_canvas_clip(ctx->canvas);
+    const double left = static_cast<double>(ox) + static_cast<double>(bx0);
+    const double top = static_cast<double>(oy) + static_cast<double>(by0);
+    // A box larger than the stream goes in pieces the stream can hold, each its own
+    // quad; pieces wholly outside the clip are not sent.
+    constexpr std::uint64_t PW = static_cast<std::uint64_t>(GPU_STREAM_W);
+    constexpr std::uint64_t PH = static_cast<std::uint64_t>(GPU_STREAM_H);
+    for (std::uint64_t py = by0; py < by1; py += PH) {
+        const std::uint64_t h = by1 - py < PH ? by1 - py : PH;
+        const double y = top + static_cast<double>(py - by0);
+        if (!(y < clip.y1) || !(y + static_cast<double>(h) > clip.y0)) continue;
+        for (std::uint64_t px = bx0; px < bx1; px += PW) {
+            const std::uint64_t w = bx1 - px < PW ? bx1 - px : PW;
+            const double x = left + static_cast<double>(px - bx0);
+            if (!(x < clip.x1) || !(x + static_cast<double>(w) > clip.x0)) continue;
+            std::int32_t sx = 0, sy = 0;
+            if (!gpu_stream_alloc(ctx, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h),
+                                  &sx, &sy))
+                return;
+            for (std::uint64_t i = 0; i < h; ++i) {
+                const double* row = raster_row(raster, py + i) + px;
+                std::uint8_t* dst =
+                    ctx->stream + (static_cast<std::uint64_t>(sy) + i) * GPU_STREAM_W + sx;
+                for (std::uint64_t j = 0; j < w; ++j)
+                    dst[j] = static_cast<std::uint8_t>(canvas_unit_to_u8(row[j]));
+            }
+            gpu_stream_dirty(ctx, sy, sy + static_cast<std::int32_t>(h));
+            gpu_draw_coverage(ctx, ctx->canvas, true, colour, gradient, colour1, sx, sy, x, y,
+                              static_cast<double>(w), static_cast<double>(h), gradient_y0,
+                              gradient_y1);
+        }
     }
-    gpu_stream_dirty(ctx, sy, sy + static_cast<std::int32_t>(h));
-    gpu_draw_coverage(ctx, ctx->canvas, true, colour, false, 0, sx, sy,
-                      static_cast<double>(ox) + static_cast<double>(bx0),
-                      static_cast<double>(oy) + static_cast<double>(by0), static_cast<double>(w),
-                      static_cast<double>(h), 0.0, 0.0);
+}
+
+void gpu_fill_coverage(GpuContext* ctx, const Raster* raster, std::int64_t ox, std::int64_t oy,
+                       std::uint32_t colour) {
+    gpu_stream_coverage(ctx, raster, ox, oy, colour, false, 0, 0.0, 0.0);
 }
 
 void gpu_rrect(GpuContext* ctx, std::uint32_t colour0, std::uint32_t colour1,

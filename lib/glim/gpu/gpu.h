@@ -1,10 +1,11 @@
 // The GPU render backend: a canvas that carries a GpuContext draws its rectangle fills,
 // coverage composites, rounded rectangles, shadows and layer composites as instances of
 // one screen-aligned quad, queued and drawn in batches through the host's GpuApi.
-// Coverage made on the CPU travels through a shared one-byte stream texture, glyphs
-// through a persistent atlas (gpu_atlas.h); both are uploaded in their dirty parts just
-// before a draw. Routines without a GPU form read the pixels they touch back, draw on
-// the CPU and upload them again (gpu_cpu_begin / gpu_cpu_end).
+// Coverage made on the CPU travels through a shared one-byte stream texture (a box larger
+// than the stream in pieces), glyphs through a persistent atlas (gpu_atlas.h); both are
+// uploaded in their dirty parts just before a draw. Routines without a GPU form read the
+// pixels they touch back, draw on the CPU and upload them again (gpu_cpu_begin /
+// gpu_cpu_end).
 //
 // The host makes the quad program, the vertex array, the instance buffer and the
 // default target, and hands them over with gpu_context_init. Nothing here flushes at the
@@ -144,8 +145,15 @@ Canvas* gpu_canvas(const GpuContext* ctx);
 
 void gpu_fill_rect(GpuContext* ctx, std::uint32_t colour, double x0, double y0, double x1,
                    double y1);
+// A finished raster whose cell (0, 0) lies at canvas pixel (ox, oy): its covered box goes
+// through the stream, in pieces of at most 2048 x 1024 when it is larger.
 void gpu_fill_coverage(GpuContext* ctx, const Raster* raster, std::int64_t ox, std::int64_t oy,
                        std::uint32_t colour);
+// The same with the coverage quads' vertical gradient (colour to colour1 from row
+// gradient_y0 to gradient_y1) when `gradient` is set.
+void gpu_stream_coverage(GpuContext* ctx, const Raster* raster, std::int64_t ox, std::int64_t oy,
+                         std::uint32_t colour, bool gradient, std::uint32_t colour1,
+                         double gradient_y0, double gradient_y1);
 void gpu_rrect(GpuContext* ctx, std::uint32_t colour0, std::uint32_t colour1,
                std::uint32_t gradient, double x, double y, double w, double h, double r,
                double stroke, double dx, double dy);

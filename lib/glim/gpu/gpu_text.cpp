@@ -24,6 +24,11 @@ std::uint64_t at_most(std::uint64_t v, std::uint64_t limit) {
     return v < limit ? v : limit;
 }
 
+// A covered span [a, b) longer than the atlas's side.
+bool beyond_atlas(std::uint64_t a, std::uint64_t b) {
+    return b > a && b - a > static_cast<std::uint64_t>(GPU_ATLAS_SIZE);
+}
+
 }  // namespace
 
 void text_gpu_phase(double v, double* whole, std::uint64_t* phase) {
@@ -70,7 +75,15 @@ void text_gpu_glyph(GpuContext* ctx, Painter* p, const TextStyle* style, FontFac
         raster_finish(&p->raster);
         text_gamma_apply(&p->raster, static_cast<std::uint32_t>(cls));
         e = gpu_atlas_add(ctx, &key, &p->raster, ox, oy, fx, fy);
-        if (e == nullptr) return;
+        if (e == nullptr) {
+            // Ink larger than the atlas is drawn from its raster through the stream, in
+            // pieces and uncached, rather than not at all.
+            if (beyond_atlas(raster_box_x0(&p->raster), raster_box_x1(&p->raster)) ||
+                beyond_atlas(raster_box_y0(&p->raster), raster_box_y1(&p->raster)))
+                gpu_stream_coverage(ctx, &p->raster, num_f64_to_i64(ox), num_f64_to_i64(oy), colour,
+                                    gradient, colour1, gradient_y0, gradient_y1);
+            return;
+        }
     }
     gpu_draw_glyph(ctx, e, fx, fy, colour, gradient, colour1, gradient_y0, gradient_y1);
 }
