@@ -43,6 +43,32 @@ std::uint32_t le32(const unsigned char* p) noexcept {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+// A transient error: the call may succeed when made again.
+bool transient(plat::kres r) noexcept {
+    return r == plat::e::AGAIN || r == plat::e::INTR;
+}
+
+// The line that says the app directory could not be read (always written, tracing or
+// not): without it the menu would stay empty, or short of apps, for the whole session
+// with no word why.
+void report_unreadable(const char* dir, plat::kres err) noexcept {
+    char line[200];
+    std::uint64_t k = 0;
+    append(line, &k, sizeof line - 24, "appdir: ");
+    append(line, &k, sizeof line - 24, dir);
+    append(line, &k, sizeof line - 24, " nicht lesbar: Fehler -");
+    char digits[24];
+    std::uint64_t n = 0;
+    std::uint64_t m = err < 0 ? 0 - static_cast<std::uint64_t>(err) : 0;
+    do {
+        digits[n++] = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    while (n > 0) line[k++] = digits[--n];
+    line[k++] = '\n';
+    plat::sys_write(plat::FD_STDOUT, line, k);
+}
+
 const AppEntry* entry_at(std::uint64_t pos) noexcept {
     return pos < g_count ? &g_apps[g_order[pos]] : nullptr;
 }
@@ -241,11 +267,23 @@ std::uint64_t apps_scan(const char* dir, bool no_keys) noexcept {
     g_count = 0;
     g_pool_used = 0;
     g_no_keys = no_keys;
-    const plat::kres fd = plat::sys_open(dir, plat::O_RDONLY_ | plat::O_DIRECTORY_);
-    if (plat::is_err(fd)) return 0;
+    // A transient error is met by asking again, a bounded number of times; a lasting
+    // one ends the scan with the apps found so far and is reported.
+    plat::kres fd = plat::sys_open(dir, plat::O_RDONLY_ | plat::O_DIRECTORY_);
+    for (std::uint64_t t = 1; t < APPS_SCAN_TRIES && transient(fd); ++t) {
+        fd = plat::sys_open(dir, plat::O_RDONLY_ | plat::O_DIRECTORY_);
+    }
+    if (plat::is_err(fd)) {
+        report_unreadable(dir, fd);
+        return 0;
+    }
     alignas(8) unsigned char batch[1024];
     for (;;) {
-        const plat::kres n = plat::sys_getdents64(fd, batch, sizeof batch);
+        plat::kres n = plat::sys_getdents64(fd, batch, sizeof batch);
+        for (std::uint64_t t = 1; t < APPS_SCAN_TRIES && transient(n); ++t) {
+            n = plat::sys_getdents64(fd, batch, sizeof batch);
+        }
+        if (plat::is_err(n)) report_unreadable(dir, n);
         if (n <= 0) break;
         const std::uint64_t len = static_cast<std::uint64_t>(n) > sizeof batch
                                       ? sizeof batch
@@ -315,6 +353,12 @@ std::uint64_t apps_scan(const char* dir, bool no_keys) noexcept {
 
 std::uint64_t apps_count() noexcept {
     return g_count;
+}
+
+void apps_reset() noexcept {
+    g_count = 0;
+    g_pool_used = 0;
+    g_no_keys = false;
 }
 
 const char* apps_title(std::uint64_t pos) noexcept {

@@ -14,6 +14,9 @@ constexpr std::uint64_t APPS_SYMBOL_SIDE = 64;  // largest width or height the t
 // A bundle directory path longer than this is skipped: its start and symbol paths
 // would have to be cut.
 constexpr std::uint64_t APPS_PATH_MAX = 119;
+// Tries of the directory's open and of each directory read that answer a transient
+// error (-11, -4) before the error counts as lasting.
+constexpr std::uint64_t APPS_SCAN_TRIES = 4;
 // Network-view modes as INFO "net" lines and the per-user netview files spell them:
 // 0 "real", 1 "filtered", 2 "faked", 3 "none"; NETVIEW_NONE stands for no mode.
 constexpr std::uint64_t NETVIEW_NONE = 9;
@@ -38,9 +41,13 @@ struct AppSymbol {
     unsigned char bytes[APPS_SYMBOL_BYTES];
 };
 
-// Scans the directory and builds the list; answers the app count.
+// Scans the directory and builds the list; answers the app count. A directory that
+// cannot be opened or read to its end is reported on standard output in one line
+// ("appdir: <dir> nicht lesbar: Fehler -<n>"); the apps read before the error are kept.
 std::uint64_t apps_scan(const char* dir, bool no_keys) noexcept;
 std::uint64_t apps_count() noexcept;
+// Empties the list, as before any scan (tests).
+void apps_reset() noexcept;
 // Positions of the matching apps in list order, at most cap; answers the count.
 std::uint64_t apps_search(const char* query, std::uint64_t* out, std::uint64_t cap) noexcept;
 const char* apps_title(std::uint64_t pos) noexcept;

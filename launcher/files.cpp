@@ -88,7 +88,14 @@ const char* files_name(std::uint64_t index) noexcept {
     return index < g_count ? g_entries[index].name : "";
 }
 
-std::uint64_t files_path(std::uint64_t index, char* out, std::uint64_t cap) noexcept {
+namespace {
+
+// Writes the entry's path, cut to cap - 1 bytes, and answers its length; *whole tells
+// whether it is the entry's real path: the chain of parents reaches the root, no member
+// has a name that fills the record's 24 bytes (such a name may have been cut), and no
+// byte was cut.
+std::uint64_t build_path(std::uint64_t index, char* out, std::uint64_t cap, bool* whole) noexcept {
+    *whole = false;
     if (cap == 0) return 0;
     if (index >= g_count) {
         out[0] = 0;
@@ -104,14 +111,40 @@ std::uint64_t files_path(std::uint64_t index, char* out, std::uint64_t cap) noex
         chain[len++] = p;
         cur = p;
     }
+    const bool rooted = g_entries[cur].parent <= 1;
+    bool cut = false;
     std::uint64_t k = 0;
     for (std::uint64_t m = len; m > 0; --m) {
         const char* name = g_entries[chain[m - 1]].name;
-        if (k + 1 < cap) out[k++] = '/';
-        for (std::uint64_t i = 0; name[i] != 0; ++i) {
-            if (k + 1 < cap) out[k++] = name[i];
+        if (k + 1 < cap) {
+            out[k++] = '/';
+        } else {
+            cut = true;
         }
+        std::uint64_t i = 0;
+        for (; name[i] != 0; ++i) {
+            if (k + 1 < cap) {
+                out[k++] = name[i];
+            } else {
+                cut = true;
+            }
+        }
+        if (i >= FILES_NAME) cut = true;
     }
     out[k] = 0;
+    *whole = rooted && !cut;
     return k;
+}
+
+}  // namespace
+
+std::uint64_t files_path(std::uint64_t index, char* out, std::uint64_t cap) noexcept {
+    bool whole = false;
+    return build_path(index, out, cap, &whole);
+}
+
+bool files_path_whole(std::uint64_t index, char* out, std::uint64_t cap) noexcept {
+    bool whole = false;
+    build_path(index, out, cap, &whole);
+    return whole;
 }

@@ -24,6 +24,11 @@ const char* files_name(std::uint64_t index) noexcept;
 // Writes the entry's full path, NUL-terminated and cut to cap - 1 bytes; answers its
 // length.
 std::uint64_t files_path(std::uint64_t index, char* out, std::uint64_t cap) noexcept;
+// Writes the path as files_path does and answers whether it is whole, so that it names
+// the entry and no other file: the chain of parents reaches the root (no parent missing
+// from the index, not more than FILES_CHAIN members), no member's name fills the
+// record's 24 bytes (a longer name arrives cut to them), and nothing was cut to fit cap.
+bool files_path_whole(std::uint64_t index, char* out, std::uint64_t cap) noexcept;
 
 // Internal operations, declared for tests.
 bool files_add(const void* record) noexcept;

@@ -62,6 +62,7 @@ struct LauncherState {
     char pin_ids[LAUNCHER_PINS][LAUNCHER_PIN_ID] = {};
     std::uint64_t pin_count = 0;
     bool pins_loaded = false;
+    bool pins_unreadable = false;  // the file is there but could not be read: never rewritten
     bool taskbar_centered = false;
     std::uint64_t taskbar_height = 40;
 

@@ -17,13 +17,13 @@ bool starts_pins_key(const unsigned char* p) noexcept {
     return p[0] == 'p' && p[1] == 'i' && p[2] == 'n' && p[3] == 's' && p[4] == '=';
 }
 
-// Reads once, at most cap bytes; -1 on an open or read error.
-std::int64_t read_once(const char* path, void* buf, std::uint64_t cap) noexcept {
+// Reads once, at most cap bytes; answers the bytes read or the open or read error.
+plat::kres read_once(const char* path, void* buf, std::uint64_t cap) noexcept {
     const plat::kres fd = plat::sys_open(path, plat::O_RDONLY_);
-    if (plat::is_err(fd)) return -1;
+    if (plat::is_err(fd)) return fd;
     const plat::kres r = plat::sys_read(fd, buf, cap);
     plat::sys_close(fd);
-    return plat::is_err(r) ? -1 : r;
+    return r;
 }
 
 // Writes until all bytes are written, a write fails or writes nothing.
@@ -43,9 +43,12 @@ plat::kres open_new(const char* tmp) noexcept {
 }
 
 // Closes the temporary file and, when everything was written, renames it over the
-// target; otherwise the target stays as it was.
+// target. When the write, the close or the rename failed, the target stays as it was and
+// the temporary file is removed.
 void commit(plat::kres fd, bool ok, const char* tmp, const char* path) noexcept {
-    if (!plat::is_err(plat::sys_close(fd)) && ok) plat::sys_rename(tmp, path);
+    const bool closed = !plat::is_err(plat::sys_close(fd));
+    if (closed && ok && !plat::is_err(plat::sys_rename(tmp, path))) return;
+    plat::sys_unlink(tmp);
 }
 
 // Buffered output into the temporary file.
@@ -227,7 +230,16 @@ bool launcher_pin_id_writable(const char* id) noexcept {
 void launcher_pins_load() noexcept {
     LauncherState& st = launcher_state();
     unsigned char buf[PINS_READ_MAX + 1] = {};
-    const std::int64_t r = read_once(STARTPINS, buf, PINS_READ_MAX);
+    const plat::kres r = read_once(STARTPINS, buf, PINS_READ_MAX);
+    if (r != plat::e::NOENT && plat::is_err(r)) {
+        // Only a missing file means no pins. A file that is there but could not be read
+        // is kept as it is: an unpin would otherwise replace it with the all-apps list.
+        st.pins_unreadable = true;
+        launcher_log("launcher: startpins fehler=");
+        launcher_log_num(r);
+        launcher_log_end();
+        return;
+    }
     if (r < 6) return;
     const std::uint64_t n = static_cast<std::uint64_t>(r);
     std::uint64_t p = 0;
@@ -273,6 +285,8 @@ void launcher_pins_save() noexcept {
 
 void launcher_unpin(std::uint64_t app) noexcept {
     LauncherState& st = launcher_state();
+    // The pins file could not be read: the change is refused and the file left alone.
+    if (st.pins_unreadable) return;
     char id[LAUNCHER_PIN_ID];
     launcher_pin_id(app, id);
     if (!st.pins_loaded) {
@@ -323,7 +337,7 @@ void launcher_taskbar_pin(std::uint64_t app) noexcept {
 void launcher_taskbar_conf_load() noexcept {
     LauncherState& st = launcher_state();
     unsigned char buf[TASKBAR_CONF_MAX + 1] = {};
-    const std::int64_t r = read_once(TASKBAR, buf, TASKBAR_CONF_MAX);
+    const plat::kres r = read_once(TASKBAR, buf, TASKBAR_CONF_MAX);
     if (r <= 0) return;
     const std::uint64_t n = static_cast<std::uint64_t>(r);
     std::uint64_t s = 0;
@@ -359,7 +373,7 @@ void launcher_taskbar_conf_load() noexcept {
 
 void launcher_style_load() noexcept {
     unsigned char buf[STARTMENU_READ_MAX + 1] = {};
-    const std::int64_t r = read_once("/etc/startmenu.conf", buf, STARTMENU_READ_MAX);
+    const plat::kres r = read_once("/etc/startmenu.conf", buf, STARTMENU_READ_MAX);
     if (r < 10) return;
     const std::uint64_t n = static_cast<std::uint64_t>(r);
     static const char word[] = "style=list";

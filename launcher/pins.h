@@ -6,7 +6,8 @@
 // first '.', at most 23 bytes.
 //
 // Rewrites go to a temporary file in the same folder that is then renamed over the old
-// one, so a failed write never leaves a truncated or half-written file behind.
+// one, so a failed write never leaves a truncated or half-written file behind; when the
+// write, close or rename fails, the temporary file is removed.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +23,13 @@ void launcher_pin_id(std::uint64_t app, char out[24]) noexcept;
 // True when a pin id may be written into the pin files: not empty and free of control
 // bytes, ',' and '='.
 bool launcher_pin_id_writable(const char* id) noexcept;
-// Reads the start pins file into pin_ids.
+// Reads the start pins file into pin_ids. Only a missing file means no pins; a file that
+// could not be opened or read for any other reason sets pins_unreadable, and then no
+// unpin of this run changes the pins or the file.
 void launcher_pins_load() noexcept;
 // Writes pin_ids to the start pins file.
 void launcher_pins_save() noexcept;
-// Removes the app from the start pins and saves them.
+// Removes the app from the start pins and saves them; nothing when pins_unreadable.
 void launcher_unpin(std::uint64_t app) noexcept;
 // Adds the app to the taskbar file's pins line.
 void launcher_taskbar_pin(std::uint64_t app) noexcept;

@@ -8,6 +8,7 @@
 #include "launcher/tiles.h"
 #include "launcher/toolkit.h"
 #include "lib/wlib/theme.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 
 namespace {
@@ -136,12 +137,23 @@ void launcher_open_row(std::uint64_t row) noexcept {
         launcher_start_app(st.app_hits[row]);
         return;
     }
-    files_path(st.file_hits[row - st.app_hit_count], st.path_buf, SEARCH_PATH_CAP);
-    static const std::uint64_t zeros[4] = {0, 0, 0, 0};
-    const plat::kres r = plat::k_open_document(st.path_buf, zeros);
+    // Only a path that names this entry and an existing regular file is opened: a cut
+    // path, or one that begins below a folder missing from the index, could name another
+    // file. A refused or failed open shows the failure box.
+    plat::kres r = SEARCH_PATH_NOT_WHOLE;
+    if (files_path_whole(st.file_hits[row - st.app_hit_count], st.path_buf, SEARCH_PATH_CAP)) {
+        plat::KStat info;
+        r = plat::sys_stat(st.path_buf, &info);
+        if (!plat::is_err(r) && !info.is_regular()) r = SEARCH_NOT_A_FILE;
+    }
+    if (!plat::is_err(r)) {
+        static const std::uint64_t zeros[4] = {0, 0, 0, 0};
+        r = plat::k_open_document(st.path_buf, zeros);
+    }
     launcher_log("launcher: oeffne datei [");
     launcher_log(st.path_buf);
     launcher_log("] pid=");
     launcher_log_num(r);
     launcher_log_end();
+    if (plat::is_err(r)) launcher_refused_box(r);
 }

@@ -42,13 +42,17 @@ void refused(std::int64_t r) noexcept {
     launcher_log("launcher: start refused pid=");
     launcher_log_num(r);
     launcher_log_end();
+    launcher_refused_box(r);
+}
+
+}  // namespace
+
+void launcher_refused_box(std::int64_t r) noexcept {
     const bool full = r == plat::e::AGAIN || r == plat::e::NOMEM;
     tk_dialog_open(catalog_text(full ? "launcher.full.title" : "launcher.fail.title"),
                    catalog_text(full ? "launcher.full.text" : "launcher.fail.text"),
                    catalog_text("power.btn.ok"), nullptr);
 }
-
-}  // namespace
 
 std::uint64_t launcher_uid_os() noexcept {
     const plat::kres r = plat::k_session(plat::SESSION_UID);

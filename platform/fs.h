@@ -25,8 +25,11 @@ inline kres sys_close(kres fd) noexcept { return lcall(L_CLOSE, static_cast<kwor
 inline kres sys_rename(const char* from, const char* to) noexcept {
     return lcall(L_RENAME, ptr(from), ptr(to));
 }
+inline kres sys_unlink(const char* path) noexcept {
+    return lcall(L_UNLINK, ptr(path));
+}
 
-// The kernel's stat record (144 bytes); only the size is used.
+// The kernel's stat record (144 bytes); only the size and the file type are used.
 struct KStat {
     std::uint8_t raw[144];
     std::int64_t size() const noexcept {
@@ -34,6 +37,12 @@ struct KStat {
         __builtin_memcpy(&s, raw + 48, 8);
         return s;
     }
+    std::uint32_t mode() const noexcept {
+        std::uint32_t m;
+        __builtin_memcpy(&m, raw + 24, 4);
+        return m;
+    }
+    bool is_regular() const noexcept { return (mode() & 0170000) == 0100000; }
 };
 static_assert(sizeof(KStat) == 144);
 inline kres sys_stat(const char* path, KStat* st) noexcept {

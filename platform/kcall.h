@@ -17,6 +17,7 @@ namespace e {
 constexpr kres PERM = -1, NOENT = -2, IO = -5, BADF = -9, TOOBIG = -7, AGAIN = -11, NOMEM = -12,
                ACCES = -13, FAULT = -14, EXIST = -17, NOTDIR = -20, ISDIR = -21, INVAL = -22,
                NOSPC = -28, NOSYS = -38;
+constexpr kres INTR = -4;  // interrupted: the call may be made again
 }
 
 // Kelvra's own calls.
@@ -67,6 +68,7 @@ enum LCall : std::uint32_t {
     L_EXIT = 60,
     L_FTRUNCATE = 77,
     L_RENAME = 82,
+    L_UNLINK = 87,
     L_GETUID = 102,
     L_GETEUID = 107,
     L_SYNC = 162,

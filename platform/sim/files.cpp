@@ -259,6 +259,22 @@ kres do_rename(State& s, const kword* a) {
     return out;
 }
 
+// Removes a file (never a directory) inside the root.
+kres do_unlink(State& s, const kword* a) {
+    std::string path;
+    kres err = 0;
+    if (!read_path(s, a[0], &path, &err)) return err;
+    if (kres f = path_failure(s, Op::Unlink, path); f != 0) return f;
+    std::string dir, base;
+    if (!split_parent(path, &dir, &base)) return e::INVAL;
+    const int p = root_open(s, dir, O_PATH | O_DIRECTORY, 0);
+    if (p < 0) return p;
+    const int r = ::unlinkat(p, base.c_str(), 0);
+    const kres out = r == 0 ? 0 : neg_errno();
+    ::close(p);
+    return out;
+}
+
 struct HostDirent {
     std::uint64_t ino;
     std::int64_t off;
@@ -402,6 +418,8 @@ kres file_call(State& s, std::uint32_t nr, const kword* a) {
             return do_stat(s, a);
         case L_RENAME:
             return do_rename(s, a);
+        case L_UNLINK:
+            return do_unlink(s, a);
         case L_GETDENTS64:
             return do_getdents(s, a);
         default:

@@ -71,6 +71,7 @@ kres run(State& s, std::uint32_t nr, const kword* a) {
         case L_CLOSE:
         case L_STAT:
         case L_RENAME:
+        case L_UNLINK:
         case L_GETDENTS64:
             return file_call(s, nr, a);
         case L_MMAP:

@@ -85,6 +85,8 @@ const char* call_name(std::uint32_t nr) {
             return "ftruncate";
         case L_RENAME:
             return "rename";
+        case L_UNLINK:
+            return "unlink";
         case L_GETUID:
             return "getuid";
         case L_GETEUID:

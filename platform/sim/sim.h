@@ -17,7 +17,7 @@ enum class Power { Record, Halt };
 enum class Glyph { Boxes, Off };
 enum class Frontend { None, Headless, Sdl };
 // Operations a failure rule can match.
-enum class Op { Open, Read, Write, Stat, Rename, Getdents, Any };
+enum class Op { Open, Read, Write, Stat, Rename, Unlink, Getdents, Any };
 
 struct Head {
     std::int64_t x = 0, y = 0, w = 0, h = 0;

@@ -37,6 +37,38 @@ std::string power_click() {
     return "click " + std::to_string(POWER_X) + " " + std::to_string(POWER_Y) + "\n";
 }
 
+// The message box of a refused start or open shows in a window capture: its OK button
+// is the accent blue left and right of its label, where the list shows its background.
+bool failure_box_shown(const ktest::RunResult& run, const std::string& png) {
+    std::uint32_t w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    if (!ktest::png_read(run.out_dir + "/" + png, &w, &h, &px) || w != 640 || h != 644) {
+        return false;
+    }
+    const auto accent = [&](int x, int y) {
+        const std::uint32_t c = px[static_cast<std::size_t>(y) * w + x];
+        return (c >> 16 & 0xFF) < 80 && (c & 0xFF) > 200;
+    };
+    return accent(200, 362) && accent(440, 362);
+}
+
+// A document 444 bytes deep under /users/alex/documents, in ten folders with 40-byte
+// names: the file index holds each name cut to 24 bytes.
+std::string deep_document() {
+    std::string p = "/users/alex/documents";
+    for (int i = 1; i <= 10; ++i) {
+        p += std::string("/folder-number-") + static_cast<char>('0' + i / 10) +
+             static_cast<char>('0' + i % 10) + "-with-a-forty-byte-names";
+    }
+    return p + "/deep-doc.txt";
+}
+
+const char DEMO_PINS[] =
+    "pins=files,browser,mail,editor,terminal,settings,photos,music,calculator\n";
+const char DEMO_TASKBAR[] =
+    "# Taskbar settings, read by the taskbar and by the start menu.\n"
+    "align=center\nheight=40\nclock=24h\npins=files,browser,terminal\n";
+
 struct Spawn {
     std::string path;
     Words argv;
@@ -336,6 +368,45 @@ const std::vector<Scenario>& scenarios() {
                  o.find("launcher: oeffne datei"));
              EXPECT_FALSE(o.hidden_before_close());  // opening a file keeps the menu
          }},
+        // The rebuilt path of the deep document is cut (every folder name at 24 bytes,
+        // the whole at 250): the list shows the row, Enter opens nothing and shows the
+        // failure box.
+        {"ACutFilePathIsNotOpened",
+         {},
+         "",
+         {{deep_document(), "deep\n"}},
+         {},
+         "wait 200ms\ntype \"deep-doc\"\nwait 100ms\nkey enter\nwait 200ms\n"
+         "capture window refused.png\nclose\n",
+         [](const Outcome& o) {
+             const int d = o.find(
+                 "launcher: datei i=0 name=[/users/alex/documents/"
+                 "folder-number-01-with-a-/folder-number-02-with-a-/");
+             ASSERT_GE(d, 0);
+             EXPECT_EQ(o.out[d].size(), std::string("launcher: datei i=0 name=[]").size() + 249);
+             const int r =
+                 o.find("launcher: oeffne datei [/users/alex/documents/folder-number-01-");
+             ASSERT_GT(r, d);
+             EXPECT_EQ(o.out[r].substr(o.out[r].size() - 9), "] pid=-36");
+             EXPECT_TRUE(o.docs().empty());
+             EXPECT_EQ(o.run.file("calls.jsonl").find("\"nr\":1901"), std::string::npos);
+             EXPECT_TRUE(failure_box_shown(o.run, "refused.png"));
+             EXPECT_FALSE(o.hidden_before_close());
+         }},
+        {"AFailedOpenCallShowsTheFailureBox",
+         {},
+         "fail_call=1901 -5\n",
+         {},
+         {},
+         "wait 200ms\ntype \"lentil\"\nwait 100ms\ncapture window before.png\nkey enter\n"
+         "wait 200ms\ncapture window failed.png\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has(
+                 "launcher: oeffne datei [/users/alex/documents/recipes/lentil-soup.txt] pid=-5"));
+             EXPECT_TRUE(o.docs().empty());
+             EXPECT_FALSE(failure_box_shown(o.run, "before.png"));
+             EXPECT_TRUE(failure_box_shown(o.run, "failed.png"));
+         }},
         {"FileResultsCarryTheirRealPaths",
          {},
          "",
@@ -453,6 +524,30 @@ const std::vector<Scenario>& scenarios() {
                        "pins=browser,mail,editor,terminal,settings,photos,music,calculator\n");
              EXPECT_TRUE(o.has("launcher: kacheln home=1  pin=8  rec=6 "));
              EXPECT_TRUE(o.run.has("context.png"));
+         }},
+        // Rewrites whose rename fails leave the files as they were and remove their
+        // temporary files.
+        {"FailedRewritesLeaveNoTemporaryFiles",
+         {},
+         "fail_call=82 -5\n",
+         {},
+         {},
+         "wait 200ms\n" + tile_click(0, true) + "wait 100ms\nkey down\nkey enter\nwait 100ms\n" +
+             tile_click(2, true) + "wait 100ms\nkey down\nkey down\nkey enter\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: unpin start files.bdl"));
+             EXPECT_EQ(o.count("launcher: pin taskbar "), 1);
+             EXPECT_EQ(o.file("/etc/startpins.conf"), DEMO_PINS);
+             EXPECT_EQ(o.file("/etc/taskbar.conf"), DEMO_TASKBAR);
+             EXPECT_EQ(o.file("/etc/.startpins.conf.new"), "<missing>");
+             EXPECT_EQ(o.file("/etc/.taskbar.conf.new"), "<missing>");
+             Words removed;
+             for (const auto& l : o.run.lines("calls.jsonl")) {
+                 if (ktest::json_field(l, "call") != "unlink") continue;
+                 EXPECT_EQ(ktest::json_field(l, "r"), "0");
+                 removed.push_back(ktest::json_field(l, "text"));
+             }
+             EXPECT_EQ(removed, (Words{"/etc/.startpins.conf.new", "/etc/.taskbar.conf.new"}));
          }},
         {"ContextMenuPinToTaskbarAndACommand",
          {},
@@ -619,6 +714,30 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_GE(y1, 1151);
              EXPECT_LE(y1, 1165);
          }},
+        // Transient errors of the first read of /apps are asked again: all apps.
+        {"AppDirectoryReadRetried",
+         {},
+         "fail_call=217 -11 0 1\nfail_call=217 -4 0 1\n",
+         {},
+         {},
+         "wait 200ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: apps=16"));
+             EXPECT_EQ(o.count("appdir: "), 0);
+             EXPECT_TRUE(o.has("launcher: kacheln home=1  pin=9  rec=6 "));
+         }},
+        // A lasting error: no apps, and one line says why.
+        {"AppDirectoryUnreadable",
+         {},
+         "fail_call=217 -11\n",
+         {},
+         {},
+         "wait 200ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: apps=0"));
+             EXPECT_TRUE(o.has("appdir: /apps nicht lesbar: Fehler -11"));
+             EXPECT_EQ(o.count("appdir: "), 1);
+         }},
         {"SecondHead",
          {"--head", "1"},
          "screen=2560x800@1\nheads=0,0,1280,800 1280,0,1280,800\n",
@@ -664,6 +783,50 @@ const std::vector<Scenario>& scenarios() {
          }},
     };
     return all;
+}
+
+// Only a missing start pins file means no pins. One -11 on its open (here the 52nd open
+// of the run on the demo root: KELVRA_SIM fail_call=2 -11 51 1, the skip counted from a
+// first run) leaves the file as it is through an unpin, which would otherwise write the
+// whole all-apps list; the tiles show the first apps.
+TEST(E2eFault, PinsFileOpenErrorKeepsThePinsFile) {
+    ktest::TempDir first_dir("kelvra-e2e");
+    const Outcome first = play({"count", {}, "", {}, {}, "wait 200ms\nclose\n", {}}, first_dir);
+    int skip = 0;
+    bool found = false;
+    for (const auto& l : first.run.lines("calls.jsonl")) {
+        if (ktest::json_field(l, "call") != "open") continue;
+        if (ktest::json_field(l, "text") == "/etc/startpins.conf") {
+            found = true;
+            break;
+        }
+        ++skip;
+    }
+    ASSERT_TRUE(found);
+
+    ktest::TempDir dir("kelvra-e2e");
+    const Scenario s{"PinsOpenAgain",
+                     {},
+                     "fail_call=2 -11 " + std::to_string(skip) + " 1\n",
+                     {},
+                     {},
+                     "wait 200ms\n" + tile_click(0, true) +
+                         "wait 100ms\nkey down\nkey enter\nwait 100ms\nclose\n",
+                     {}};
+    const Outcome o = play(s, dir);
+    ASSERT_EQ(o.run.status, 0) << o.run.err;
+    // The failed open (an answered failure names no path in the call log) was that of
+    // the pins file.
+    EXPECT_TRUE(o.has("launcher: startpins fehler=-11"));
+    EXPECT_TRUE(o.has("launcher: unpin start browser.bdl"));  // the first of the first apps
+    EXPECT_EQ(o.file("/etc/startpins.conf"), DEMO_PINS);
+    EXPECT_EQ(o.file("/etc/.startpins.conf.new"), "<missing>");
+    EXPECT_EQ(o.run.file("calls.jsonl").find("\"call\":\"rename\""), std::string::npos);
+    const int k1 = o.find("launcher: kacheln home=1 ");
+    ASSERT_GE(k1, 0);
+    const int k2 = o.find("launcher: kacheln home=1 ", o.find("launcher: unpin start "));
+    ASSERT_GT(k2, k1);
+    EXPECT_EQ(o.out[k2], o.out[k1]);  // the refused unpin changed no tile
 }
 
 class E2e : public testing::TestWithParam<std::size_t> {};

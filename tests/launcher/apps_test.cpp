@@ -37,6 +37,59 @@ TEST(Apps, MissingDirectoryGivesNoApps) {
     EXPECT_EQ(apps_slot(0, 0), 0u);
 }
 
+// A transient error (-11, -4) of the directory's open or read is met by asking again, a
+// bounded number of times; a lasting one (or any other error) ends the scan with the
+// apps read so far, and one line, always written, says the directory could not be read.
+TEST(AppsFault, TransientDirectoryErrorsAreRetriedLastingOnesReported) {
+    struct Case {
+        const char* name;
+        std::uint32_t call;  // failing call
+        plat::kres err;
+        int skip, times;
+        std::uint64_t apps;   // apps found (of 3)
+        std::uint64_t tries;  // calls of the failing kind
+        const char* line;     // standard output
+    } cases[] = {
+        {"read_again_once", plat::L_GETDENTS64, plat::e::AGAIN, 0, 1, 3, 3, ""},
+        {"read_interrupted_once", plat::L_GETDENTS64, plat::e::INTR, 0, 1, 3, 3, ""},
+        {"read_again_thrice", plat::L_GETDENTS64, plat::e::AGAIN, 0, 3, 3, 5, ""},
+        {"read_again_always", plat::L_GETDENTS64, plat::e::AGAIN, 0, -1, 0, APPS_SCAN_TRIES,
+         "appdir: /apps nicht lesbar: Fehler -11\n"},
+        {"read_io_once", plat::L_GETDENTS64, plat::e::IO, 0, 1, 0, 1,
+         "appdir: /apps nicht lesbar: Fehler -5\n"},
+        {"open_again_once", plat::L_OPEN, plat::e::AGAIN, 0, 1, 3, 2 + 3 + 3, ""},
+        {"open_denied", plat::L_OPEN, plat::e::ACCES, 0, 1, 0, 1,
+         "appdir: /apps nicht lesbar: Fehler -13\n"},
+    };
+    for (const Case& c : cases) {
+        fixture::Root root;
+        for (const char* b : {"a.bdl", "b.bdl", "c.bdl"}) root.bundle(b, "name=App\n");
+        root.kernel().fail_call(c.call, c.err, c.skip, c.times);
+        std::uint64_t n = 0;
+        const std::string out = fixture::capture_stdout([&] { n = apps_scan("/apps", false); });
+        EXPECT_EQ(n, c.apps) << c.name;
+        EXPECT_EQ(out, c.line) << c.name;
+        // Reads: one per batch and one for the end; opens: the directory's, then each
+        // bundle's INFO and symbol.
+        EXPECT_EQ(root.kernel().count(c.call), c.tries) << c.name;
+    }
+
+    // A missing directory is reported too; a read that fails for good after the first
+    // batch keeps that batch's apps.
+    fixture::Root none;
+    EXPECT_EQ(fixture::capture_stdout([] { apps_scan("/apps", false); }),
+              "appdir: /apps nicht lesbar: Fehler -2\n");
+    fixture::Root many;
+    for (int i = 0; i < 20; ++i)
+        many.bundle("long-bundle-name-number-" + std::to_string(100 + i) + ".bdl", "name=L\n");
+    many.kernel().fail_call(plat::L_GETDENTS64, plat::e::IO, 1, -1);
+    std::uint64_t n = 0;
+    EXPECT_EQ(fixture::capture_stdout([&] { n = apps_scan("/apps", false); }),
+              "appdir: /apps nicht lesbar: Fehler -5\n");
+    EXPECT_GT(n, 0u);
+    EXPECT_LT(n, 20u);
+}
+
 TEST(Apps, WhichEntriesAreBundles) {
     fixture::Root root;
     root.bundle(".bdl", "name=Four bytes\n");

@@ -25,7 +25,7 @@ void reset_modules() {
     users_reset();
     ctxmenu_reset();
     files_reset();
-    apps_scan("/nonexistent-folder", false);
+    apps_reset();
 }
 
 Root::Root(plat::sim::Config cfg) {

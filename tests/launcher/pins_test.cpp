@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "launcher/apps.h"
 #include "launcher/launcher.h"
+#include "launcher/tiles.h"
 #include "platform/kcall.h"
 #include "tests/launcher/fixture.h"
 
@@ -243,21 +247,123 @@ TEST(PinsFault, UnwritableIdsAreNeverWritten) {
     EXPECT_TRUE(launcher_pin_id_writable("caf\xc3\xa9"));
 }
 
-// Rewrites go through a temporary file and a rename: a write that fails part-way leaves
-// the old file whole.
-TEST(PinsFault, FailedWritesLeaveTheOldFile) {
-    for (const plat::sim::Op op : {plat::sim::Op::Write, plat::sim::Op::Rename}) {
+// Rewrites go through a temporary file and a rename: a write, close or rename that fails
+// leaves the old file whole, and the temporary file is removed.
+TEST(PinsFault, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
+    using Fail = std::function<void(plat::sim::Kernel&)>;
+    const auto path = [](plat::sim::Op op) {
+        return [op](plat::sim::Kernel& k) { k.fail("/etc/*", op, plat::e::NOSPC); };
+    };
+    struct Case {
+        const char* name;
+        Fail unpin, taskbar;  // armed just before the unpin and before the taskbar pin
+        bool fds_closed;      // an injected close failure leaves the descriptor open
+        std::string pins_after = "pins=a,b\n";
+    } cases[] = {
+        {"write", path(plat::sim::Op::Write), path(plat::sim::Op::Write), true},
+        {"rename", path(plat::sim::Op::Rename), path(plat::sim::Op::Rename), true},
+        // The unpin's first close is the temporary file's; the taskbar pin closes the
+        // taskbar file twice (its two reads) before it.
+        {"close", [](plat::sim::Kernel& k) { k.fail_call(plat::L_CLOSE, plat::e::IO, 0, 1); },
+         [](plat::sim::Kernel& k) { k.fail_call(plat::L_CLOSE, plat::e::IO, 2, 1); }, false},
+        // The taskbar pin's second pass over its file (the one that writes) fails to read:
+        // its first pass read the data and the end.
+        {"second_read", [](plat::sim::Kernel&) {},
+         [](plat::sim::Kernel& k) { k.fail_call(plat::L_READ, plat::e::IO, 2, 1); }, true,
+         "pins=b\n"},
+    };
+    for (const Case& c : cases) {
         fixture::Root root;
         apps(root, {"a", "b", "calc"});
         root.put(PINS, "pins=a,b\n");
         root.put(TASKBAR, "align=center\npins=a\n");
         launcher_pins_load();
-        root.kernel().fail("/etc/*", op, plat::e::NOSPC);
+        c.unpin(root.kernel());
         launcher_unpin(app("a.bdl"));
+        c.taskbar(root.kernel());
         launcher_taskbar_pin(app("calc.bdl"));
-        EXPECT_EQ(root.get(PINS), "pins=a,b\n");
-        EXPECT_EQ(root.get(TASKBAR), "align=center\npins=a\n");
-        EXPECT_TRUE(root.kernel().open_fds().empty());
+        EXPECT_EQ(root.get(PINS), c.pins_after) << c.name;
+        EXPECT_EQ(root.get(TASKBAR), "align=center\npins=a\n") << c.name;
+        EXPECT_FALSE(root.exists("/etc/.startpins.conf.new")) << c.name;
+        EXPECT_FALSE(root.exists("/etc/.taskbar.conf.new")) << c.name;
+        if (c.fds_closed) {
+            EXPECT_TRUE(root.kernel().open_fds().empty()) << c.name;
+        }
+    }
+}
+
+// Only a missing start pins file means "no pins". One that is there but cannot be opened
+// or read (a transient error, no permission, an I/O error, a folder) is left as it is by
+// every unpin of the run, which would otherwise replace it with the whole all-apps list;
+// the tiles show what could be read (nothing: the first apps). The taskbar file is never
+// rewritten from nothing either.
+TEST(PinsFault, UnreadablePinsFilesAreNeverReplaced) {
+    using Fail = std::function<void(fixture::Root&)>;
+    const auto fail = [](const char* glob, plat::sim::Op op, plat::kres err, int times) {
+        return [=](fixture::Root& r) { r.kernel().fail(glob, op, err, times); };
+    };
+    struct Case {
+        const char* name;
+        Fail arm;
+        std::string pins_after;  // the pins file after the unpin
+    } cases[] = {
+        {"open_again_once", fail(PINS, plat::sim::Op::Open, plat::e::AGAIN, 1), "pins=b,c\n"},
+        {"open_denied", fail(PINS, plat::sim::Op::Open, plat::e::ACCES, -1), "pins=b,c\n"},
+        {"read_io", fail(PINS, plat::sim::Op::Read, plat::e::IO, -1), "pins=b,c\n"},
+        {"read_interrupted", fail(PINS, plat::sim::Op::Read, plat::e::INTR, 1), "pins=b,c\n"},
+        {"folder",
+         [](fixture::Root& r) {
+             ::remove(r.host(PINS).c_str());
+             r.mkdir(PINS);
+             r.put(std::string(PINS) + "/x", "pins=b,c\n");
+         },
+         "<folder>"},
+        {"mode_000", [](fixture::Root& r) { ::chmod(r.host(PINS).c_str(), 0); }, "pins=b,c\n"},
+    };
+    for (const Case& c : cases) {
+        // Permission bits do not keep the superuser out.
+        if (std::string(c.name) == "mode_000" && ::geteuid() == 0) continue;
+        fixture::Root root;
+        apps(root, {"a", "b", "c", "d"});
+        root.put(PINS, "pins=b,c\n");
+        root.put(TASKBAR, "pins=b\n");
+        c.arm(root);
+        launcher_pins_load();
+        LauncherState& st = launcher_state();
+        EXPECT_FALSE(st.pins_loaded) << c.name;
+        EXPECT_TRUE(st.pins_unreadable) << c.name;
+        launcher_tiles_fill();
+        EXPECT_EQ(st.tile_count, 4u) << c.name;  // the first apps
+
+        launcher_unpin(app("b.bdl"));
+        launcher_unpin(app("d.bdl"));
+        EXPECT_EQ(st.pin_count, 0u) << c.name;
+        EXPECT_FALSE(st.pins_loaded) << c.name;
+        EXPECT_EQ(root.kernel().count(plat::L_RENAME), 0u) << c.name;
+        if (c.pins_after != "<folder>") {
+            ::chmod(root.host(PINS).c_str(), 0644);
+            EXPECT_EQ(root.get(PINS), c.pins_after) << c.name;
+        }
+        EXPECT_FALSE(root.exists("/etc/.startpins.conf.new")) << c.name;
+    }
+
+    // The missing file is the one case that seeds from the all-apps list (as before).
+    fixture::Root root;
+    apps(root, {"a", "b"});
+    launcher_pins_load();
+    EXPECT_FALSE(launcher_state().pins_unreadable);
+    launcher_unpin(app("a.bdl"));
+    EXPECT_EQ(root.get(PINS), "pins=b\n");
+
+    // Taskbar pins: an open that fails, once or for good, writes nothing.
+    for (const plat::kres err : {plat::e::AGAIN, plat::e::ACCES, plat::e::IO}) {
+        fixture::Root tb;
+        apps(tb, {"calc"});
+        tb.put(TASKBAR, "height=40\npins=files\n");
+        tb.kernel().fail(TASKBAR, plat::sim::Op::Open, err, 1);
+        launcher_taskbar_pin(app("calc.bdl"));
+        EXPECT_EQ(tb.get(TASKBAR), "height=40\npins=files\n") << err;
+        EXPECT_EQ(tb.kernel().count(plat::L_RENAME), 0u) << err;
     }
 }
 

@@ -187,6 +187,7 @@ TEST(SearchFault, ControlBytesInNamesStayInTheirRow) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], "r a w.txt\t/x");
     EXPECT_EQ(rows[1], "report.txt\t/x");
+    m.root.put("/x/report.txt", "r\n");
     launcher_open_row(1);  // the row that shows "report.txt"
     ASSERT_EQ(m.kernel().docs().size(), 1u);
     EXPECT_EQ(m.kernel().docs()[0].path, "/x/report.txt");
@@ -215,18 +216,161 @@ TEST(Search, OpeningRows) {
     launcher_open_row(40);
     EXPECT_EQ(m.kernel().docs().size(), 1u);
 
-    // A failed open shows only in the trace.
+    // A file that is not there is not opened: the failure box says so.
     set_query("notes");
     launcher_search();
     m.lines();
     launcher_open_row(0);
     EXPECT_EQ(m.lines(), (Lines{"launcher: oeffne datei [/docs/notes.md] pid=-2"}));
+    EXPECT_EQ(m.kernel().docs().size(), 1u);
+    EXPECT_EQ(tkfake::state().dialog.title, "launcher.fail.title");
 
     set_query("calc");
     launcher_search();
     launcher_open_row(0);  // an app row starts the app
     ASSERT_EQ(m.kernel().spawns().size(), 1u);
     EXPECT_EQ(m.kernel().spawns()[0].path, "/apps/calc.bdl/start");
+}
+
+// A file row is opened only when its rebuilt path is whole and names a regular file: the
+// index's names hold at most 24 bytes (a longer one arrives cut), the path is cut at 250
+// bytes, and an entry whose folder is missing from the index gets a path that begins at
+// the entry. Such a path could name another file; it is refused with the failure box, as
+// is a failing open call. The list still shows the row.
+TEST(SearchFault, OnlyWholePathsOfRegularFilesAreOpened) {
+    // A document 444 bytes deep: ten folders with 40-byte names.
+    std::string deep = "/users/alex/documents";
+    for (int i = 1; i <= 10; ++i) {
+        deep += std::string("/folder-number-") + static_cast<char>('0' + i / 10) +
+                static_cast<char>('0' + i % 10) + "-with-a-forty-byte-names";
+    }
+    deep += "/deep-doc.txt";
+    ASSERT_EQ(deep.size(), 444u);
+    std::string long_chain = "/l";
+    for (int i = 0; i < 13; ++i) long_chain += "/twenty-byte-folder-" + std::to_string(i % 10);
+    const std::string name24(24, 'n');
+    using Entries = std::vector<plat::sim::IndexEntry>;
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;  // indexed (and made in the root) ...
+        Entries entries;                 // ... or these index records
+        std::vector<std::string> files;  // files in the root besides the paths
+        std::string query;
+        std::string shown;  // the path the trace shows
+        plat::kres result;  // > 0: opened (a pid); else the refusal
+    } cases[] = {
+        {"short_path",
+         {"/users/alex/documents/notes.txt"},
+         {},
+         {},
+         "notes",
+         "/users/alex/documents/notes.txt",
+         1},
+        {"names_cut_to_24_bytes", {deep}, {}, {}, "deep-doc", "", SEARCH_PATH_NOT_WHOLE},
+        {"cut_at_250_bytes",
+         {long_chain + "/cut.txt"},
+         {},
+         {},
+         "cut.txt",
+         "",
+         SEARCH_PATH_NOT_WHOLE},
+        {"name_of_24_bytes",
+         {"/d/" + name24},
+         {},
+         {},
+         "nnnn",
+         "/d/" + name24,
+         SEARCH_PATH_NOT_WHOLE},
+        // Its folder 40 is not in the index: the path "/orphan.txt" names another file.
+        {"orphan",
+         {},
+         Entries{{50, 40, 0, 1, "orphan.txt"}},
+         {"/orphan.txt"},
+         "orphan",
+         "/orphan.txt",
+         SEARCH_PATH_NOT_WHOLE},
+        // A folder that is its own parent: the chain never reaches the root.
+        {"loop",
+         {},
+         Entries{{60, 60, 0, 2, "loop"}, {61, 60, 0, 1, "inloop.txt"}},
+         {"/inloop.txt"},
+         "inloop",
+         "",
+         SEARCH_PATH_NOT_WHOLE},
+        {"missing_file",
+         {},
+         Entries{{2, 1, 0, 2, "d"}, {3, 2, 0, 1, "gone.txt"}},
+         {},
+         "gone",
+         "/d/gone.txt",
+         plat::e::NOENT},
+        {"folder",
+         {},
+         Entries{{2, 1, 0, 2, "dir-row"}},
+         {"/dir-row/x"},
+         "dir-row",
+         "/dir-row",
+         SEARCH_NOT_A_FILE},
+    };
+    for (const Case& c : cases) {
+        menu::Fixture m;
+        if (!c.paths.empty()) m.index(c.paths);
+        if (!c.entries.empty()) m.kernel().set_index(c.entries);
+        for (const std::string& p : c.paths) m.root.put(p, "doc\n");
+        for (const std::string& p : c.files) m.root.put(p, "other\n");
+        m.load();
+        set_query(c.query.c_str());
+        launcher_search();
+        ASSERT_EQ(launcher_state().file_row_count, 1u) << c.name;  // the list shows the row
+        m.lines();
+        launcher_open_row(0);
+        const Lines out = m.lines("launcher: oeffne datei [");
+        ASSERT_EQ(out.size(), 1u) << c.name;
+        const std::string& line = out[0];
+        const std::string shown = line.substr(24, line.find("] pid=") - 24);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(shown, c.shown) << c.name;
+        }
+        if (c.result > 0) {
+            ASSERT_EQ(m.kernel().docs().size(), 1u) << c.name;
+            EXPECT_EQ(m.kernel().docs()[0].path, c.shown) << c.name;
+            EXPECT_FALSE(tkfake::state().dialog.open) << c.name;
+        } else {
+            EXPECT_EQ(m.kernel().count(plat::K_OPEN_DOC), 0u) << c.name;
+            EXPECT_EQ(line,
+                      "launcher: oeffne datei [" + shown + "] pid=" + std::to_string(c.result))
+                << c.name;
+            EXPECT_TRUE(tkfake::state().dialog.open) << c.name;
+            EXPECT_EQ(tkfake::state().dialog.title, "launcher.fail.title") << c.name;
+            EXPECT_EQ(tkfake::state().dialog.text, "launcher.fail.text") << c.name;
+            EXPECT_EQ(tkfake::state().dialog.first, "power.btn.ok") << c.name;
+            EXPECT_FALSE(tkfake::state().dialog.has_second) << c.name;
+        }
+    }
+}
+
+// An open call that fails shows the failure box (resources running out: their own box).
+TEST(SearchFault, AFailedOpenCallShowsTheFailureBox) {
+    const struct {
+        plat::kres err;
+        const char* title;
+    } cases[] = {{plat::e::IO, "launcher.fail.title"}, {plat::e::AGAIN, "launcher.full.title"}};
+    for (const auto& c : cases) {
+        menu::Fixture m;
+        m.index({"/docs/report.txt"});
+        m.root.put("/docs/report.txt", "r\n");
+        m.load();
+        set_query("report");
+        launcher_search();
+        m.kernel().fail_call(plat::K_OPEN_DOC, c.err);
+        m.lines();
+        launcher_open_row(0);
+        EXPECT_EQ(m.lines(), (Lines{"launcher: oeffne datei [/docs/report.txt] pid=" +
+                                    std::to_string(c.err)}));
+        EXPECT_EQ(m.kernel().count(plat::K_OPEN_DOC), 1u);
+        EXPECT_TRUE(tkfake::state().dialog.open);
+        EXPECT_EQ(tkfake::state().dialog.title, c.title);
+    }
 }
 
 }  // namespace

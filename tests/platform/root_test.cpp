@@ -130,6 +130,32 @@ TEST_P(RootTest, RenameStaysInsideTheRoot) {
     EXPECT_EQ(plat::sys_rename("/etc/none", "/etc/b"), plat::e::NOENT);
 }
 
+TEST_P(RootTest, UnlinkStaysInsideTheRootAndRemovesOnlyFiles) {
+    root.file("/etc/.startpins.conf.new", "pins=calc\n").file("/etc/keep", "k");
+    EXPECT_EQ(plat::sys_unlink("/../../etc/.startpins.conf.new"), 0);
+    EXPECT_FALSE(root.exists("/etc/.startpins.conf.new"));
+    EXPECT_EQ(plat::sys_unlink("/apps/x/keep"), 0);  // through the link to the root's /etc
+    EXPECT_FALSE(root.exists("/etc/keep"));
+    EXPECT_EQ(plat::sys_unlink("/etc/none"), plat::e::NOENT);
+    EXPECT_EQ(plat::sys_unlink("/apps/calc.bdl"), plat::e::ISDIR);
+    EXPECT_TRUE(root.exists("/apps/calc.bdl/INFO"));
+    EXPECT_EQ(plat::sys_unlink("/"), plat::e::INVAL);
+    EXPECT_EQ(plat::sys_unlink(nullptr), plat::e::FAULT);
+    // A link is removed itself, never what it points to.
+    EXPECT_EQ(plat::sys_unlink("/apps/x"), 0);
+    EXPECT_TRUE(root.exists("/etc/a"));
+
+    // Injected failures leave the file.
+    root.file("/etc/b", "b");
+    k->fail("/etc/b", Op::Unlink, plat::e::ACCES, 1);
+    EXPECT_EQ(plat::sys_unlink("/etc/b"), plat::e::ACCES);
+    k->fail_call(plat::L_UNLINK, plat::e::IO);
+    EXPECT_EQ(plat::sys_unlink("/etc/b"), plat::e::IO);
+    EXPECT_TRUE(root.exists("/etc/b"));
+    EXPECT_EQ(plat::sys_unlink("/etc/b"), 0);
+    EXPECT_FALSE(root.exists("/etc/b"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Resolver, RootTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "walk" : "openat2"; });
 
