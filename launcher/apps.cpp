@@ -2,6 +2,7 @@
 #include "launcher/apps.h"
 
 #include "launcher/catalog.h"
+#include "launcher/toolkit.h"
 #include "platform/fs.h"
 
 namespace {
@@ -10,6 +11,8 @@ AppEntry g_apps[APPS_MAX];
 std::uint64_t g_count = 0;
 std::uint64_t g_order[APPS_MAX];
 AppSymbol g_symbols[APPS_MAX];
+// Whether the record's INFO gave an icon colour: black is the word 0, which means no icon.
+bool g_icon_given[APPS_MAX];
 char g_pool[APPS_POOL];
 std::uint64_t g_pool_used = 0;
 bool g_no_keys = false;
@@ -181,6 +184,7 @@ bool apps_read_info(const char* path, std::uint64_t rec) noexcept {
         plat::sys_write(plat::FD_STDOUT, line, k);
     }
     AppEntry& a = g_apps[rec];
+    g_icon_given[rec] = false;
     bool named = false, hide = false;
     std::uint64_t s = 0;
     while (s < n) {
@@ -227,7 +231,10 @@ bool apps_read_info(const char* path, std::uint64_t rec) noexcept {
                             ++digits;
                         }
                     }
-                    if (digits == 6) a.icon = colour;
+                    if (digits == 6) {
+                        a.icon = colour;
+                        g_icon_given[rec] = true;
+                    }
                 }
             }
         }
@@ -384,7 +391,9 @@ std::uint64_t apps_icon(std::uint64_t pos) noexcept {
     const unsigned char* sym = g_symbols[rec].bytes;
     // A record whose size the buffer cannot hold is no icon: the colour stands in.
     if (apps_symbol_valid(sym)) return reinterpret_cast<std::uint64_t>(sym);
-    return g_apps[rec].icon;
+    // A given black colour stays a colour (the mark), not the word 0 of no icon.
+    const std::uint64_t colour = g_apps[rec].icon;
+    return colour == 0 && g_icon_given[rec] ? TK_ICON_COLOUR_MARK : colour;
 }
 
 std::uint64_t apps_icon_colour(std::uint64_t pos) noexcept {

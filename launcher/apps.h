@@ -54,7 +54,8 @@ const char* apps_title(std::uint64_t pos) noexcept;
 const char* apps_info(std::uint64_t pos) noexcept;
 const char* apps_start_path(std::uint64_t pos) noexcept;
 // The icon handle: the address of the app's symbol record when it holds a drawable
-// bitmap icon, else the INFO colour 0xRRGGBB (0 none). Beyond the list: 0.
+// bitmap icon, else the INFO colour 0xRRGGBB (0 none; a given black is the toolkit's
+// colour mark alone, TK_ICON_COLOUR_MARK). Beyond the list: 0.
 std::uint64_t apps_icon(std::uint64_t pos) noexcept;
 std::uint64_t apps_icon_colour(std::uint64_t pos) noexcept;
 const char* apps_keys(std::uint64_t pos) noexcept;

@@ -92,8 +92,8 @@ namespace {
 
 // Writes the entry's path, cut to cap - 1 bytes, and answers its length; *whole tells
 // whether it is the entry's real path: the chain of parents reaches the root, no member
-// has a name that fills the record's 24 bytes (such a name may have been cut), and no
-// byte was cut.
+// has a name that fills the record's 24 bytes (such a name may have been cut) or that
+// is not a plain name (empty, ".", ".." or holding a '/'), and no byte was cut.
 std::uint64_t build_path(std::uint64_t index, char* out, std::uint64_t cap, bool* whole) noexcept {
     *whole = false;
     if (cap == 0) return 0;
@@ -112,7 +112,7 @@ std::uint64_t build_path(std::uint64_t index, char* out, std::uint64_t cap, bool
         cur = p;
     }
     const bool rooted = g_entries[cur].parent <= 1;
-    bool cut = false;
+    bool cut = false, strange = false;
     std::uint64_t k = 0;
     for (std::uint64_t m = len; m > 0; --m) {
         const char* name = g_entries[chain[m - 1]].name;
@@ -123,6 +123,7 @@ std::uint64_t build_path(std::uint64_t index, char* out, std::uint64_t cap, bool
         }
         std::uint64_t i = 0;
         for (; name[i] != 0; ++i) {
+            if (name[i] == '/') strange = true;
             if (k + 1 < cap) {
                 out[k++] = name[i];
             } else {
@@ -130,9 +131,11 @@ std::uint64_t build_path(std::uint64_t index, char* out, std::uint64_t cap, bool
             }
         }
         if (i >= FILES_NAME) cut = true;
+        // An empty name, "." or ".." would make the path name another entry.
+        if (i == 0 || (name[0] == '.' && (i == 1 || (i == 2 && name[1] == '.')))) strange = true;
     }
     out[k] = 0;
-    *whole = rooted && !cut;
+    *whole = rooted && !cut && !strange;
     return k;
 }
 

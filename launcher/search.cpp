@@ -155,5 +155,5 @@ void launcher_open_row(std::uint64_t row) noexcept {
     launcher_log("] pid=");
     launcher_log_num(r);
     launcher_log_end();
-    if (plat::is_err(r)) launcher_refused_box(r);
+    if (plat::is_err(r)) launcher_refused_box(r, true);
 }

@@ -47,11 +47,13 @@ void refused(std::int64_t r) noexcept {
 
 }  // namespace
 
-void launcher_refused_box(std::int64_t r) noexcept {
+void launcher_refused_box(std::int64_t r, bool document) noexcept {
     const bool full = r == plat::e::AGAIN || r == plat::e::NOMEM;
-    tk_dialog_open(catalog_text(full ? "launcher.full.title" : "launcher.fail.title"),
-                   catalog_text(full ? "launcher.full.text" : "launcher.fail.text"),
-                   catalog_text("power.btn.ok"), nullptr);
+    const char* title = full       ? "launcher.full.title"
+                        : document ? "launcher.open.title"
+                                   : "launcher.fail.title";
+    const char* text = full ? "launcher.full.text" : document ? "launcher.open.text" : "launcher.fail.text";
+    tk_dialog_open(catalog_text(title), catalog_text(text), catalog_text("power.btn.ok"), nullptr);
 }
 
 std::uint64_t launcher_uid_os() noexcept {

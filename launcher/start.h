@@ -25,8 +25,9 @@ std::int64_t launcher_spawn(const char* path, const char* const* argv,
 std::int64_t launcher_spawn_elevated(const char* path, const char* const* argv,
                                      std::uint64_t count) noexcept;
 // The message box of a refused start or document open: for -11 and -12 the box that
-// says resources ran out, for every other error the failure box.
-void launcher_refused_box(std::int64_t r) noexcept;
+// says resources ran out, for every other error the failure box of a start or, for a
+// document, the one that says the file could not be opened.
+void launcher_refused_box(std::int64_t r, bool document = false) noexcept;
 // Kelvra call 1870 selector 8; an error gives 0.
 std::uint64_t launcher_uid_os() noexcept;
 // The tool name of a path under /apps/ or /bin/ (to the first NUL, '.' or '/', at most

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/catalog.h"
+#include "lib/glim/app/tk_colour.h"
 #include "platform/kcall.h"
 #include "tests/launcher/fixture.h"
 
@@ -153,13 +154,16 @@ TEST(Apps, FieldRules) {
         {"k.bdl", "name=K\nmenu=hide\n", 0, 0, 0},
         {"l.bdl", "name=L\nmenu=hXXXXX\nmenu=shown\n", 0, 0, 0},  // the last line counts
         {"m.bdl", "name=M\nmenu=hiddenly\n", 0, 0, 1},
+        {"n.bdl", "name=N\nicon=#000000\n", 0, 0, 0},  // black: a colour, see below
     };
     for (const Case& c : cases) root.bundle(c.bundle, c.info);
     ASSERT_EQ(apps_scan("/apps", false), std::size(cases));
     for (const Case& c : cases) {
         const std::uint64_t p = find_bundle(c.bundle);
         EXPECT_EQ(apps_icon_colour(p), c.icon) << c.bundle;
-        EXPECT_EQ(apps_icon(p), c.icon) << c.bundle;  // no symbol: the colour
+        // No symbol: the colour; a given black carries the colour mark (0 is no icon).
+        const bool black = std::string(c.bundle) == "n.bdl";
+        EXPECT_EQ(apps_icon(p), black ? TK_ICON_COLOUR_MARK : c.icon) << c.bundle;
         EXPECT_EQ(apps_slot(p, 8), c.net1) << c.bundle;
         EXPECT_EQ(apps_slot(p, 9), c.hidden) << c.bundle;
     }

@@ -223,7 +223,7 @@ TEST(Search, OpeningRows) {
     launcher_open_row(0);
     EXPECT_EQ(m.lines(), (Lines{"launcher: oeffne datei [/docs/notes.md] pid=-2"}));
     EXPECT_EQ(m.kernel().docs().size(), 1u);
-    EXPECT_EQ(tkfake::state().dialog.title, "launcher.fail.title");
+    EXPECT_EQ(tkfake::state().dialog.title, "launcher.open.title");
 
     set_query("calc");
     launcher_search();
@@ -304,6 +304,21 @@ TEST(SearchFault, OnlyWholePathsOfRegularFilesAreOpened) {
          "gone",
          "/d/gone.txt",
          plat::e::NOENT},
+        // Names that are not plain names: the rebuilt path would name another file.
+        {"name_with_a_slash",
+         {},
+         Entries{{2, 1, 0, 2, "d"}, {3, 2, 0, 1, "x/other.txt"}},
+         {"/d/x/other.txt"},
+         "other",
+         "/d/x/other.txt",
+         SEARCH_PATH_NOT_WHOLE},
+        {"dot_dot_folder",
+         {},
+         Entries{{2, 1, 0, 2, "d"}, {3, 2, 0, 2, ".."}, {4, 3, 0, 1, "secret.txt"}},
+         {"/secret.txt"},
+         "secret",
+         "/d/../secret.txt",
+         SEARCH_PATH_NOT_WHOLE},
         {"folder",
          {},
          Entries{{2, 1, 0, 2, "dir-row"}},
@@ -341,8 +356,8 @@ TEST(SearchFault, OnlyWholePathsOfRegularFilesAreOpened) {
                       "launcher: oeffne datei [" + shown + "] pid=" + std::to_string(c.result))
                 << c.name;
             EXPECT_TRUE(tkfake::state().dialog.open) << c.name;
-            EXPECT_EQ(tkfake::state().dialog.title, "launcher.fail.title") << c.name;
-            EXPECT_EQ(tkfake::state().dialog.text, "launcher.fail.text") << c.name;
+            EXPECT_EQ(tkfake::state().dialog.title, "launcher.open.title") << c.name;
+            EXPECT_EQ(tkfake::state().dialog.text, "launcher.open.text") << c.name;
             EXPECT_EQ(tkfake::state().dialog.first, "power.btn.ok") << c.name;
             EXPECT_FALSE(tkfake::state().dialog.has_second) << c.name;
         }
@@ -354,7 +369,7 @@ TEST(SearchFault, AFailedOpenCallShowsTheFailureBox) {
     const struct {
         plat::kres err;
         const char* title;
-    } cases[] = {{plat::e::IO, "launcher.fail.title"}, {plat::e::AGAIN, "launcher.full.title"}};
+    } cases[] = {{plat::e::IO, "launcher.open.title"}, {plat::e::AGAIN, "launcher.full.title"}};
     for (const auto& c : cases) {
         menu::Fixture m;
         m.index({"/docs/report.txt"});
