@@ -1,23 +1,30 @@
 // Canvas benchmarks, our code and the peer library side by side in one run:
-//   glyph outlines (lines and quadratic curves) at 16 and 48 px against FreeType's
-//   antialiased rasteriser; rounded-rectangle and rectangle fills against cairo and
-//   pixman; the soft shadow of a 200 x 120 card against a cairo mask blurred by pixman.
+//   glyph outlines at 16 and 48 px against FreeType's antialiased rasteriser, both from
+//   the glyph's points to 8-bit coverage (and our raster alone from lines and curves);
+//   rounded-rectangle and rectangle fills against cairo and pixman; the soft shadow of a
+//   200 x 120 card against a cairo mask blurred by pixman.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <ft2build.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "bench/paired.h"
 #include "lib/glim/canvas/canvas.h"
 #include "lib/glim/canvas/canvas_painter.h"
 #include "lib/glim/canvas/effect.h"
 #include "lib/glim/canvas/raster.h"
 #include "lib/glim/canvas/shape.h"
+#include "lib/glim/text/font_outline.h"
 
 namespace {
 
@@ -28,8 +35,12 @@ struct Seg {
     double x0, y0, cx, cy, x1, y1;
 };
 struct Glyph {
-    FT_Outline outline;     // translated so its box starts at (0, 0), 26.6
-    std::vector<Seg> segs;  // the same outline in pixels, y down
+    FT_Outline outline;  // translated so its box starts at (0, 0), 26.6
+    // The same points for our contour walk: (x, y, flags) triples in 26.6 with bit 0 set
+    // on curve points, and each contour's first and last point.
+    std::vector<std::uint32_t> points;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> contours;
+    std::vector<Seg> segs;  // FreeType's decomposition of the outline, in pixels, y down
     int w, h;
 };
 struct GlyphSet {
@@ -97,6 +108,17 @@ GlyphSet* glyphs_at(int px) {
         FT_Outline_New(s.lib, o->n_points, o->n_contours, &g.outline);
         FT_Outline_Copy(o, &g.outline);
         FT_Outline_Translate(&g.outline, -b.xMin, -b.yMin);
+        for (int i = 0; i < g.outline.n_points; ++i) {
+            g.points.push_back(static_cast<std::uint32_t>(g.outline.points[i].x));
+            g.points.push_back(static_cast<std::uint32_t>(g.outline.points[i].y));
+            g.points.push_back(FT_CURVE_TAG(g.outline.tags[i]) == FT_CURVE_TAG_ON ? 1u : 0u);
+        }
+        std::uint64_t first = 0;
+        for (int c = 0; c < g.outline.n_contours; ++c) {
+            const auto last = static_cast<std::uint64_t>(g.outline.contours[c]);
+            g.contours.push_back({first, last});
+            first = last + 1;
+        }
         Walk w = {&g.segs, static_cast<double>(g.h), 0, 0};
         FT_Outline_Decompose(&g.outline, &funcs, &w);
         s.glyphs.push_back(std::move(g));
@@ -104,9 +126,92 @@ GlyphSet* glyphs_at(int px) {
     return &s;
 }
 
-// Glyph outlines handed over as one path of lines and quadratic curves per glyph (path;
-// the glyph source hands over one per contour), or one call per segment or curve (calls).
-enum class Feed { path, calls };
+// What our side is handed and what it ends with:
+//  - points: the glyph's points and contours (as FreeType's side gets them), walked into
+//    lines and curves by our outline reader's contour walk (font_walk_contour, one raster
+//    path per contour, as the glyph source draws), finished into coverage bytes by
+//    raster_finish_bytes: the same input and output as FreeType's FT_Outline_Render;
+//  - path / calls: the outline already decomposed into lines and curves in doubles
+//    (outside the timing), one raster_path per glyph or one call per segment: the raster
+//    alone, ending in coverage cells (cells) or in coverage bytes (bytes).
+enum class Feed { points, path, calls };
+
+struct OursGlyphs {
+    GlyphSet* s;
+    std::vector<std::vector<RasterPiece>> pieces;
+    std::vector<double> cells = std::vector<double>(256 * 256);
+    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(256 * 256);
+    Raster r;
+    explicit OursGlyphs(GlyphSet* set) : s(set) {
+        for (const Glyph& g : s->glyphs) {
+            pieces.emplace_back();
+            for (const Seg& k : g.segs)
+                pieces.back().push_back(
+                    {k.kind == 1 ? RASTER_LINE : RASTER_QUAD, k.x0, k.y0, k.cx, k.cy, k.x1, k.y1});
+        }
+        raster_init(&r);
+        raster_attach(&r, cells.data(), cells.size() * sizeof(double));
+    }
+    // One glyph; its coverage bytes at out (w per row) when bytes is set.
+    void glyph(std::size_t i, Feed feed, bool bytes) {
+        const Glyph& g = s->glyphs[i];
+        raster_reset(&r, g.w, g.h, 0, 0);
+        if (feed == Feed::points) {
+            // 26.6 units, y up from the box's bottom: the upright placement of a glyph.
+            const FontPlacement pl = {0, static_cast<double>(g.h), 1.0 / 64, 1, 0, 0, 1, 0, 0};
+            for (const auto& [first, last] : g.contours)
+                font_walk_contour(&r, g.points.data(), first, last, &pl);
+        } else if (feed == Feed::path) {
+            raster_path(&r, pieces[i].data(), pieces[i].size());
+        } else {
+            for (const Seg& k : g.segs) {
+                if (k.kind == 1)
+                    raster_line_to(&r, k.x0, k.y0, k.x1, k.y1);
+                else
+                    raster_quad(&r, k.x0, k.y0, k.cx, k.cy, k.x1, k.y1);
+            }
+        }
+        if (bytes)
+            raster_finish_bytes(&r, out.data(), static_cast<std::uint64_t>(g.w));
+        else
+            raster_finish(&r);
+        benchmark::DoNotOptimize(cells.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    // Out of line, so that a profile can count each side's calls (callgrind
+    // --toggle-collect='*Glyphs::all*').
+    [[gnu::noinline]] void all(Feed feed, bool bytes) {
+        for (std::size_t i = 0; i < s->glyphs.size(); ++i) glyph(i, feed, bytes);
+    }
+};
+
+// FreeType: the outline rendered into a cleared 8-bit gray bitmap.
+struct PeerGlyphs {
+    GlyphSet* s;
+    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(256 * 256);
+    explicit PeerGlyphs(GlyphSet* set) : s(set) {}
+    void glyph(Glyph& g) {
+        FT_Bitmap bm;
+        std::memset(&bm, 0, sizeof bm);
+        bm.rows = g.h;
+        bm.width = g.w;
+        bm.pitch = g.w;
+        bm.buffer = out.data();
+        bm.num_grays = 256;
+        bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+        std::memset(out.data(), 0, static_cast<std::size_t>(g.w) * g.h);
+        FT_Raster_Params p;
+        std::memset(&p, 0, sizeof p);
+        p.target = &bm;
+        p.source = &g.outline;
+        p.flags = FT_RASTER_FLAG_AA;
+        FT_Outline_Render(s->lib, &g.outline, &p);
+        benchmark::DoNotOptimize(out.data());
+    }
+    [[gnu::noinline]] void all() {
+        for (Glyph& g : s->glyphs) glyph(g);
+    }
+};
 
 void BM_GlyphOurs(benchmark::State& st, bool bytes, Feed feed) {
     GlyphSet* s = glyphs_at(static_cast<int>(st.range(0)));
@@ -114,45 +219,8 @@ void BM_GlyphOurs(benchmark::State& st, bool bytes, Feed feed) {
         st.SkipWithError("DejaVuSans.ttf not found");
         return;
     }
-    std::vector<double> cells(256 * 256);
-    std::vector<std::uint8_t> out(256 * 256);
-    std::vector<std::vector<RasterPiece>> pieces;
-    for (const Glyph& g : s->glyphs) {
-        pieces.emplace_back();
-        for (const Seg& k : g.segs)
-            pieces.back().push_back(
-                {k.kind == 1 ? RASTER_LINE : RASTER_QUAD, k.x0, k.y0, k.cx, k.cy, k.x1, k.y1});
-    }
-    Raster r;
-    raster_init(&r);
-    raster_attach(&r, cells.data(), cells.size() * sizeof(double));
-    for (auto _ : st) {
-        for (std::size_t i = 0; i < s->glyphs.size(); ++i) {
-            const Glyph& g = s->glyphs[i];
-            raster_reset(&r, g.w, g.h, 0, 0);
-            if (feed == Feed::path) {
-                raster_path(&r, pieces[i].data(), pieces[i].size());
-            } else {
-                for (const Seg& k : g.segs) {
-                    if (k.kind == 1)
-                        raster_line_to(&r, k.x0, k.y0, k.x1, k.y1);
-                    else
-                        raster_quad(&r, k.x0, k.y0, k.cx, k.cy, k.x1, k.y1);
-                }
-            }
-            raster_finish(&r);
-            if (bytes) {
-                for (int y = 0; y < g.h; ++y) {
-                    const double* row = raster_row(&r, y);
-                    std::uint8_t* o = out.data() + y * g.w;
-                    for (int x = 0; x < g.w; ++x)
-                        o[x] = static_cast<std::uint8_t>(row[x] * 255.0 + 0.5);
-                }
-            }
-            benchmark::DoNotOptimize(cells.data());
-            benchmark::DoNotOptimize(out.data());
-        }
-    }
+    OursGlyphs o(s);
+    for (auto _ : st) o.all(feed, bytes);
     st.SetItemsProcessed(st.iterations() * s->glyphs.size());
 }
 
@@ -162,34 +230,63 @@ void BM_GlyphFreeType(benchmark::State& st) {
         st.SkipWithError("DejaVuSans.ttf not found");
         return;
     }
-    std::vector<std::uint8_t> out(256 * 256);
-    for (auto _ : st) {
-        for (Glyph& g : s->glyphs) {
-            FT_Bitmap bm;
-            std::memset(&bm, 0, sizeof bm);
-            bm.rows = g.h;
-            bm.width = g.w;
-            bm.pitch = g.w;
-            bm.buffer = out.data();
-            bm.num_grays = 256;
-            bm.pixel_mode = FT_PIXEL_MODE_GRAY;
-            std::memset(out.data(), 0, static_cast<std::size_t>(g.w) * g.h);
-            FT_Raster_Params p;
-            std::memset(&p, 0, sizeof p);
-            p.target = &bm;
-            p.source = &g.outline;
-            p.flags = FT_RASTER_FLAG_AA;
-            FT_Outline_Render(s->lib, &g.outline, &p);
-            benchmark::DoNotOptimize(out.data());
-        }
-    }
+    PeerGlyphs p(s);
+    for (auto _ : st) p.all();
     st.SetItemsProcessed(st.iterations() * s->glyphs.size());
 }
 
+// Ours and FreeType's in alternating batches of the 200 glyphs: the ratio counter.
+void BM_GlyphRatio(benchmark::State& st, bool bytes, Feed feed) {
+    GlyphSet* s = glyphs_at(static_cast<int>(st.range(0)));
+    if (s->glyphs.empty()) {
+        st.SkipWithError("DejaVuSans.ttf not found");
+        return;
+    }
+    OursGlyphs o(s);
+    PeerGlyphs p(s);
+    bench::paired(
+        st, 2, [&] { o.all(feed, bytes); }, [&] { p.all(); });
+}
+
+BENCHMARK_CAPTURE(BM_GlyphOurs, points_bytes, true, Feed::points)->Arg(16)->Arg(48);
 BENCHMARK_CAPTURE(BM_GlyphOurs, cells, false, Feed::path)->Arg(16)->Arg(48);
 BENCHMARK_CAPTURE(BM_GlyphOurs, bytes, true, Feed::path)->Arg(16)->Arg(48);
 BENCHMARK_CAPTURE(BM_GlyphOurs, cells_calls, false, Feed::calls)->Arg(16)->Arg(48);
 BENCHMARK(BM_GlyphFreeType)->Arg(16)->Arg(48);
+BENCHMARK_CAPTURE(BM_GlyphRatio, points_bytes, true, Feed::points)->Arg(16)->Arg(48);
+BENCHMARK_CAPTURE(BM_GlyphRatio, bytes, true, Feed::path)->Arg(16)->Arg(48);
+BENCHMARK_CAPTURE(BM_GlyphRatio, cells, false, Feed::path)->Arg(16)->Arg(48);
+
+// Our bytes from the points against FreeType's bitmap, glyph by glyph, printed before the
+// timings: both sides draw the same outlines (the curves are flattened differently).
+void compare_glyphs() {
+    std::printf("glyph coverage, ours (points, raster_finish_bytes) against FT_Outline_Render:\n");
+    for (int px : {16, 48}) {
+        GlyphSet* s = glyphs_at(px);
+        if (s->glyphs.empty()) return;
+        OursGlyphs o(s);
+        PeerGlyphs p(s);
+        int max_diff = 0;
+        double sum = 0;
+        std::uint64_t pixels = 0;
+        for (std::size_t i = 0; i < s->glyphs.size(); ++i) {
+            Glyph& g = s->glyphs[i];
+            o.glyph(i, Feed::points, true);
+            p.glyph(g);
+            const std::size_t n = static_cast<std::size_t>(g.w) * g.h;
+            for (std::size_t k = 0; k < n; ++k) {
+                const int d = std::abs(static_cast<int>(o.out[k]) - p.out[k]);
+                max_diff = std::max(max_diff, d);
+                sum += d;
+            }
+            pixels += n;
+        }
+        std::printf("  %2d px: %zu glyphs, %llu pixels, max diff %d, mean diff %.3f (1/255)\n", px,
+                    s->glyphs.size(), static_cast<unsigned long long>(pixels), max_diff,
+                    pixels ? sum / static_cast<double>(pixels) : 0.0);
+    }
+    std::fflush(stdout);
+}
 
 // ---- fills ---------------------------------------------------------------------------
 
@@ -401,4 +498,11 @@ BENCHMARK(BM_ShadowCairoPixman);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    compare_glyphs();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,17 +4,19 @@
 //    kerning) on a painter;
 //  - BM_ArabicShape: arabic_shape alone (glyphs, joining forms and the GSUB lookups) on
 //    code points whose bidi classes and levels were resolved beforehand;
-//  - BM_HarfBuzz / BM_HarfBuzzSubst: hb_buffer_add_utf8 + hb_shape with the same font,
-//    all default features, and only the substitutions we apply (no GPOS, no ccmp/calt);
-//  - BM_ShapeRatio: text_shape and hb_shape (default features) timed in alternating
-//    batches within each iteration, reporting the ratio (steadier on a busy machine);
+//  - BM_HarfBuzz / BM_HarfBuzzSubst / BM_HarfBuzzSubstKern: hb_buffer_add_utf8 +
+//    hb_shape with the same font, all default features; every feature of the font off
+//    but the six substitutions we apply; the same with kern;
+//  - BM_ShapeRatio: text_shape and hb_shape (each of the three feature settings) timed
+//    in alternating batches within each iteration, reporting the ratio (steadier on a
+//    busy machine);
 //  - BM_TextDraw: text_draw of the line at 16 px into a canvas (shaping, visual layout,
 //    outlines and compositing);
 // each for DejaVu Sans (/0) and Noto Sans Arabic (/1).
 #include <benchmark/benchmark.h>
+#include <hb-ot.h>
 #include <hb.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired.h"
 #include "lib/glim/canvas/canvas.h"
 #include "lib/glim/canvas/canvas_painter.h"
 #include "lib/glim/text/arabic.h"
@@ -154,41 +157,67 @@ void BM_TextDraw(benchmark::State& st) {
     }
 }
 
-void harfbuzz(benchmark::State& st, const char* features) {
+// HarfBuzz's feature settings. all: its defaults (every feature its Arabic shaper applies,
+// among them ccmp, locl, calt, mark, mkmk, curs and kern, which we do not); same: every
+// feature the font's GSUB and GPOS tables list switched off except the six substitutions
+// we apply (isol, fina, medi, init, rlig, liga, and the script's required feature, which
+// HarfBuzz lists as ' RQD') -- ours kerns no right-to-left pair, and the line is
+// right-to-left throughout; same_kern: the same with kern left on.
+enum Features { ALL = 0, SAME = 1, SAME_KERN = 2 };
+
+std::vector<hb_feature_t> features_of(const FontEnv& f, int which) {
+    std::vector<hb_feature_t> out;
+    if (which == ALL) return out;
+    std::vector<hb_tag_t> keep = {HB_TAG('i', 's', 'o', 'l'), HB_TAG('f', 'i', 'n', 'a'),
+                                  HB_TAG('m', 'e', 'd', 'i'), HB_TAG('i', 'n', 'i', 't'),
+                                  HB_TAG('r', 'l', 'i', 'g'), HB_TAG('l', 'i', 'g', 'a'),
+                                  HB_TAG(' ', 'R', 'Q', 'D')};
+    if (which == SAME_KERN) keep.push_back(HB_TAG('k', 'e', 'r', 'n'));
+    for (hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+        hb_tag_t tags[128];
+        unsigned count = 128;
+        hb_ot_layout_table_get_feature_tags(f.hb_face, table, 0, &count, tags);
+        for (unsigned i = 0; i < count; ++i) {
+            bool kept = false, listed = false;
+            for (hb_tag_t k : keep) kept = kept || k == tags[i];
+            for (const hb_feature_t& o : out) listed = listed || o.tag == tags[i];
+            if (!kept && !listed)
+                out.push_back({tags[i], 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+        }
+    }
+    return out;
+}
+
+void hb_shape_line(const FontEnv& f, hb_buffer_t* b, const std::vector<hb_feature_t>& fs) {
+    hb_buffer_clear_contents(b);
+    hb_buffer_add_utf8(b, LINE, -1, 0, -1);
+    hb_buffer_guess_segment_properties(b);
+    hb_shape(f.hb_font, b, fs.data(), static_cast<unsigned>(fs.size()));
+    benchmark::DoNotOptimize(hb_buffer_get_length(b));
+}
+
+void harfbuzz(benchmark::State& st, int which) {
     Env& e = env();
     FontEnv& f = e.fonts[st.range(0)];
     if (!f.ok) return st.SkipWithError("set-up failed");
-    std::vector<hb_feature_t> fs;
-    std::string list = features;
-    for (std::size_t at = 0; at < list.size();) {
-        std::size_t end = list.find(',', at);
-        if (end == std::string::npos) end = list.size();
-        hb_feature_t ft;
-        if (hb_feature_from_string(list.c_str() + at, static_cast<int>(end - at), &ft)) {
-            fs.push_back(ft);
-        }
-        at = end + 1;
-    }
+    const std::vector<hb_feature_t> fs = features_of(f, which);
     hb_buffer_t* b = hb_buffer_create();
-    for (auto _ : st) {
-        hb_buffer_clear_contents(b);
-        hb_buffer_add_utf8(b, LINE, -1, 0, -1);
-        hb_buffer_guess_segment_properties(b);
-        hb_shape(f.hb_font, b, fs.data(), static_cast<unsigned>(fs.size()));
-        benchmark::DoNotOptimize(hb_buffer_get_length(b));
-    }
+    for (auto _ : st) hb_shape_line(f, b, fs);
     hb_buffer_destroy(b);
 }
 
 void BM_HarfBuzz(benchmark::State& st) {
-    harfbuzz(st, "");
+    harfbuzz(st, ALL);
 }
 void BM_HarfBuzzSubst(benchmark::State& st) {
-    harfbuzz(st,
-             "-ccmp,-locl,-calt,-mset,-kern,-mark,-mkmk,-curs,-clig,-fin2,-fin3,-med2,-dlig,"
-             "-rclt,-stch");
+    harfbuzz(st, SAME);
+}
+void BM_HarfBuzzSubstKern(benchmark::State& st) {
+    harfbuzz(st, SAME_KERN);
 }
 
+// text_shape and hb_shape in alternating batches of 50; range(1) is HarfBuzz's feature
+// setting (Features). The ratio counter is ours / HarfBuzz's.
 void BM_ShapeRatio(benchmark::State& st) {
     Env& e = env();
     FontEnv& f = e.fonts[st.range(0)];
@@ -198,32 +227,53 @@ void BM_ShapeRatio(benchmark::State& st) {
     text_style_init(&style, 16);
     const auto* data = reinterpret_cast<const std::uint8_t*>(LINE);
     const std::uint64_t len = std::strlen(LINE);
+    const std::vector<hb_feature_t> fs = features_of(f, static_cast<int>(st.range(1)));
     hb_buffer_t* b = hb_buffer_create();
-    using clock = std::chrono::steady_clock;
-    constexpr int BATCH = 50;
-    double ours = 0, theirs = 0;
-    for (auto _ : st) {
-        const auto t0 = clock::now();
-        for (int i = 0; i < BATCH; ++i) {
-            benchmark::DoNotOptimize(text_shape(&e.painter, &style, data, len));
-        }
-        const auto t1 = clock::now();
-        for (int i = 0; i < BATCH; ++i) {
-            hb_buffer_clear_contents(b);
-            hb_buffer_add_utf8(b, LINE, -1, 0, -1);
-            hb_buffer_guess_segment_properties(b);
-            hb_shape(f.hb_font, b, nullptr, 0);
-            benchmark::DoNotOptimize(hb_buffer_get_length(b));
-        }
-        const auto t2 = clock::now();
-        ours += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        theirs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    }
+    bench::paired(
+        st, 50, [&] { benchmark::DoNotOptimize(text_shape(&e.painter, &style, data, len)); },
+        [&] { hb_shape_line(f, b, fs); });
     hb_buffer_destroy(b);
-    const double calls = static_cast<double>(st.iterations()) * BATCH;
-    st.counters["ours_ns"] = ours / calls;
-    st.counters["harfbuzz_ns"] = theirs / calls;
-    st.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
+// Before the timings: the features switched off for the limited runs, and whether
+// HarfBuzz's glyphs with them match arabic_shape's (logical order, ligature components
+// left out; HarfBuzz gives the right-to-left line in visual order).
+void compare_glyphs() {
+    Env& e = env();
+    if (e.block == nullptr) return;
+    const std::uint64_t n = e.cps.size();
+    for (int i = 0; i < 2; ++i) {
+        FontEnv& f = e.fonts[i];
+        if (!f.ok) continue;
+        std::vector<std::uint32_t> glyphs(n), ours;
+        std::vector<std::uint8_t> consumed(n), forms(n);
+        std::uint32_t comps[16];
+        arabic_shape(e.block, &f.face.file, &f.plan, true, e.cps.data(), e.initial.data(),
+                     e.levels.data(), n, glyphs.data(), consumed.data(), forms.data(), comps);
+        for (std::uint64_t k = 0; k < n; ++k)
+            if (consumed[k] == 0) ours.push_back(glyphs[k]);
+        std::printf("%s:\n", FONTS[i]);
+        for (int which : {SAME, SAME_KERN}) {
+            const std::vector<hb_feature_t> fs = features_of(f, which);
+            std::string off;
+            for (const hb_feature_t& ft : fs) {
+                char tag[5] = {};
+                hb_tag_to_string(ft.tag, tag);
+                off += std::string(off.empty() ? "" : ",") + tag;
+            }
+            hb_buffer_t* b = hb_buffer_create();
+            hb_shape_line(f, b, fs);
+            unsigned count = 0;
+            const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(b, &count);
+            std::vector<std::uint32_t> theirs;
+            for (unsigned k = count; k > 0; --k) theirs.push_back(info[k - 1].codepoint);
+            hb_buffer_destroy(b);
+            std::printf("  %s: off %s; glyphs %s ours (%u against %zu)\n",
+                        which == SAME ? "same" : "same+kern", off.c_str(),
+                        theirs == ours ? "match" : "differ from", count, ours.size());
+        }
+    }
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -232,6 +282,15 @@ BENCHMARK(BM_TextShape)->Arg(0)->Arg(1);
 BENCHMARK(BM_ArabicShape)->Arg(0)->Arg(1);
 BENCHMARK(BM_HarfBuzz)->Arg(0)->Arg(1);
 BENCHMARK(BM_HarfBuzzSubst)->Arg(0)->Arg(1);
-BENCHMARK(BM_ShapeRatio)->Arg(0)->Arg(1);
+BENCHMARK(BM_HarfBuzzSubstKern)->Arg(0)->Arg(1);
+BENCHMARK(BM_ShapeRatio)->ArgsProduct({{0, 1}, {ALL, SAME, SAME_KERN}});
 BENCHMARK(BM_TextDraw)->Arg(0)->Arg(1);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    compare_glyphs();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

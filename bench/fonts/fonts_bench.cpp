@@ -1,7 +1,9 @@
 // Fonts against FreeType, in one run:
 //  - glyph rendering (outline decode and rasterising into 8-bit coverage) of the 95
 //    printable ASCII characters of DejaVu Sans at 13, 16 and 48 px: our glyph source
-//    (font_glyph_cb) against FT_Load_Glyph + FT_Render_Glyph without hinting;
+//    (font_glyph_cb, asked by code point) against FT_Load_Char + FT_Render_Glyph
+//    without hinting (and, as before, FT_Load_Glyph on ids found beforehand), alone and
+//    paired in alternating batches (BM_RenderRatio);
 //  - character-map lookups (font_cmap_lookup against FT_Get_Char_Index) and kerning
 //    lookups of glyph pairs (font_kern_units against FT_Get_Kerning, unscaled), and
 //    both together per code-point pair as the glyph cache asks (font_kern_cb);
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired.h"
 #include "lib/glim/text/font_files.h"
 #include "lib/glim/text/font_source.h"
 #include "platform/sim/sim.h"
@@ -77,37 +80,84 @@ Env& env() {
 
 // --- Rendering.
 
+// Our glyph source is asked by code point (as the glyph cache asks it): character map,
+// box, outline, raster and bytes. FreeType does the same work through FT_Load_Char
+// (FT_Get_Char_Index and FT_Load_Glyph), then FT_Render_Glyph. The earlier peer form,
+// kept for comparison, had the glyph ids looked up before the timing (ids).
+void render_ours(Env& e, std::uint64_t size) {
+    for (std::uint64_t cp = 32; cp < 127; ++cp)
+        benchmark::DoNotOptimize(
+            font_glyph_cb(0, size, cp, e.buf.data(), e.buf.size(), &FONT_GLYPH_CLOSURE));
+    benchmark::DoNotOptimize(e.buf.data());
+}
+
+void render_freetype(Env& e) {
+    for (FT_ULong cp = 32; cp < 127; ++cp) {
+        FT_Load_Char(e.face, cp, FT_LOAD_NO_HINTING);
+        FT_Render_Glyph(e.face->glyph, FT_RENDER_MODE_NORMAL);
+        benchmark::DoNotOptimize(e.face->glyph->bitmap.buffer);
+    }
+}
+
+std::vector<FT_UInt> ascii_ids(Env& e) {
+    std::vector<FT_UInt> ids;
+    for (FT_ULong cp = 32; cp < 127; ++cp) ids.push_back(FT_Get_Char_Index(e.face, cp));
+    return ids;
+}
+
+void render_freetype_ids(Env& e, const std::vector<FT_UInt>& ids) {
+    for (FT_UInt g : ids) {
+        FT_Load_Glyph(e.face, g, FT_LOAD_NO_HINTING);
+        FT_Render_Glyph(e.face->glyph, FT_RENDER_MODE_NORMAL);
+        benchmark::DoNotOptimize(e.face->glyph->bitmap.buffer);
+    }
+}
+
+void glyph_rate(benchmark::State& st) {
+    st.counters["glyphs/s"] = benchmark::Counter(95.0 * static_cast<double>(st.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+
 void BM_RenderOurs(benchmark::State& st) {
     Env& e = env();
     if (!e.ok) return st.SkipWithError("set-up failed");
     const std::uint64_t size = static_cast<std::uint64_t>(st.range(0));
-    std::uint64_t bytes = 0;
-    for (auto _ : st) {
-        for (std::uint64_t cp = 32; cp < 127; ++cp) {
-            bytes += font_glyph_cb(0, size, cp, e.buf.data(), e.buf.size(), &FONT_GLYPH_CLOSURE);
-        }
-        benchmark::DoNotOptimize(e.buf.data());
-    }
-    st.counters["glyphs/s"] = benchmark::Counter(95.0 * static_cast<double>(st.iterations()),
-                                                 benchmark::Counter::kIsRate);
-    benchmark::DoNotOptimize(bytes);
+    for (auto _ : st) render_ours(e, size);
+    glyph_rate(st);
 }
 
 void BM_RenderFreeType(benchmark::State& st) {
     Env& e = env();
     if (!e.ok) return st.SkipWithError("set-up failed");
     FT_Set_Pixel_Sizes(e.face, 0, static_cast<FT_UInt>(st.range(0)));
-    std::vector<FT_UInt> ids;
-    for (FT_ULong cp = 32; cp < 127; ++cp) ids.push_back(FT_Get_Char_Index(e.face, cp));
-    for (auto _ : st) {
-        for (FT_UInt g : ids) {
-            FT_Load_Glyph(e.face, g, FT_LOAD_NO_HINTING);
-            FT_Render_Glyph(e.face->glyph, FT_RENDER_MODE_NORMAL);
-            benchmark::DoNotOptimize(e.face->glyph->bitmap.buffer);
-        }
+    for (auto _ : st) render_freetype(e);
+    glyph_rate(st);
+}
+
+void BM_RenderFreeTypeIds(benchmark::State& st) {
+    Env& e = env();
+    if (!e.ok) return st.SkipWithError("set-up failed");
+    FT_Set_Pixel_Sizes(e.face, 0, static_cast<FT_UInt>(st.range(0)));
+    const std::vector<FT_UInt> ids = ascii_ids(e);
+    for (auto _ : st) render_freetype_ids(e, ids);
+    glyph_rate(st);
+}
+
+// Ours and FreeType's in alternating batches of the 95 glyphs; range(1) 1: FreeType
+// looks the characters up (FT_Load_Char), 0: it gets the ids (the earlier form).
+void BM_RenderRatio(benchmark::State& st) {
+    Env& e = env();
+    if (!e.ok) return st.SkipWithError("set-up failed");
+    const std::uint64_t size = static_cast<std::uint64_t>(st.range(0));
+    FT_Set_Pixel_Sizes(e.face, 0, static_cast<FT_UInt>(size));
+    const std::vector<FT_UInt> ids = ascii_ids(e);
+    if (st.range(1) != 0) {
+        bench::paired(
+            st, 4, [&] { render_ours(e, size); }, [&] { render_freetype(e); });
+    } else {
+        bench::paired(
+            st, 4, [&] { render_ours(e, size); }, [&] { render_freetype_ids(e, ids); });
     }
-    st.counters["glyphs/s"] = benchmark::Counter(95.0 * static_cast<double>(st.iterations()),
-                                                 benchmark::Counter::kIsRate);
 }
 
 // --- Character map and kerning.
@@ -255,6 +305,8 @@ void BM_KernIndexBuild(benchmark::State& st) {
 
 BENCHMARK(BM_RenderOurs)->Arg(13)->Arg(16)->Arg(48);
 BENCHMARK(BM_RenderFreeType)->Arg(13)->Arg(16)->Arg(48);
+BENCHMARK(BM_RenderFreeTypeIds)->Arg(13)->Arg(16)->Arg(48);
+BENCHMARK(BM_RenderRatio)->ArgsProduct({{13, 16, 48}, {1, 0}});
 BENCHMARK(BM_CmapOurs)->Arg(0)->Arg(1);
 BENCHMARK(BM_CmapFreeType)->Arg(0)->Arg(1);
 BENCHMARK(BM_KernOurs);

@@ -5,8 +5,12 @@
 // letter and Backspace, with the bytes presented per keystroke; and the start-up up to
 // the first presented frame in-process.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,18 +22,53 @@
 
 namespace {
 
-std::string make_root() {
-    char tmpl[] = "/tmp/kelvra-bench-launcher-XXXXXX";
-    const std::string root = ::mkdtemp(tmpl);
-    const std::string cmd =
-        std::string(KELVRA_SOURCE_DIR) + "/bench/launcher/make-bench-root.sh " + root + " 2000";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-    return root;
+// The root is a copy for this run only: removed when the process exits, and on the
+// signals a failed or interrupted run ends with (the handler runs rm -rf in a child,
+// which is what a signal handler may safely do, then lets the signal take its course).
+// Only the process that made it removes it, not a child forked on the way.
+char g_root[64];
+pid_t g_owner = 0;
+
+extern "C" void remove_root_on_signal(int sig) {
+    const pid_t pid = ::getpid() == g_owner ? ::fork() : -1;
+    if (pid == 0) {
+        char rm[] = "/bin/rm", rf[] = "-rf", dashes[] = "--";
+        char* argv[] = {rm, rf, dashes, g_root, nullptr};
+        char* envp[] = {nullptr};
+        ::execve(rm, argv, envp);
+        ::_exit(127);
+    }
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    ::raise(sig);  // the handler was reset to the default action
 }
 
+struct RootCopy {
+    std::string path;
+    RootCopy() {
+        char tmpl[] = "/tmp/kelvra-bench-launcher-XXXXXX";
+        if (::mkdtemp(tmpl) == nullptr) std::abort();
+        path = tmpl;
+        std::snprintf(g_root, sizeof g_root, "%s", tmpl);
+        g_owner = ::getpid();
+        struct sigaction sa {};
+        sa.sa_handler = remove_root_on_signal;
+        sa.sa_flags = SA_RESETHAND;
+        sigemptyset(&sa.sa_mask);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+            ::sigaction(sig, &sa, nullptr);
+        const std::string cmd =
+            std::string(KELVRA_SOURCE_DIR) + "/bench/launcher/make-bench-root.sh " + path + " 2000";
+        if (std::system(cmd.c_str()) != 0) std::abort();
+    }
+    ~RootCopy() {
+        std::error_code ec;
+        if (::getpid() == g_owner) std::filesystem::remove_all(path, ec);
+    }
+};
+
 const std::string& root() {
-    static const std::string r = make_root();
-    return r;
+    static const RootCopy r;  // destroyed at exit, after the menu that uses it
+    return r.path;
 }
 
 struct Menu {

@@ -7,6 +7,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 dst=$1
 want=${2:-2000}
+# A failed assembly removes the target folder when it made it.
+made=1
+[ -e "$dst" ] && made=0
+trap 'status=$?; [ "$status" -eq 0 ] || [ "$made" -eq 0 ] || rm -rf "$dst"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 "$here/tools/make-root.sh" "$here/demo/root" "$dst" 2>/dev/null
 have=$(find "$dst" -mindepth 1 | wc -l)
 n=0
