@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "lib/glim/app/editor.h"
 #include "lib/glim/app/editor_paint.h"
@@ -80,8 +81,13 @@ i64 coord(const std::uint8_t* d) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/kelvra-tk-editors-fuzz-XXXXXX";
+    static char tmpl[] = "/tmp/kelvra-tk-editors-fuzz-XXXXXX";
     if (::mkdtemp(tmpl) == nullptr) std::abort();
+    // The empty root goes when the run ends.
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(tmpl, ec);
+    });
     plat::sim::Config cfg;
     cfg.root = tmpl;
     cfg.time = plat::sim::Time::Virtual;

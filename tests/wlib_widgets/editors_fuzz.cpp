@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "lib/wlib/band.h"
@@ -70,8 +71,13 @@ void check_field(u64 size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/kelvra-wlib-fuzz-XXXXXX";
+    static char tmpl[] = "/tmp/kelvra-wlib-fuzz-XXXXXX";
     if (::mkdtemp(tmpl) == nullptr) std::abort();
+    // The empty root goes when the run ends.
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(tmpl, ec);
+    });
     plat::sim::Config cfg;
     cfg.root = tmpl;
     cfg.time = plat::sim::Time::Virtual;
