@@ -212,14 +212,19 @@ std::string apply(Config* c, const std::string& key, const std::string& v, Given
     if (key == "caret_visible") return parse_u64(v, &c->caret_forced) ? "" : bad;
     if (key == "max_ms") return parse_u64(v, &c->max_ms) ? "" : bad;
     if (key == "max_steps") return parse_u64(v, &c->max_steps) ? "" : bad;
+    if (key == "max_calls") return parse_u64(v, &c->max_calls) && c->max_calls > 0 ? "" : bad;
+    if (key == "calls_max_bytes") {
+        return parse_u64(v, &c->calls_max_bytes) && c->calls_max_bytes >= 4096 ? "" : bad;
+    }
     if (key == "yield_us") return parse_u64(v, &c->yield_us) ? "" : bad;
     if (key == "step_us") return parse_u64(v, &c->step_us) ? "" : bad;
     if (key == "fail_call") {
-        // "<call> <error> [<skip> [<times>]]", e.g. "1005 -38" or "1005 -11 0 1"
+        // "<call> <error> [<skip> [<times>]]", e.g. "1005 -38", "1005 -11 0 1" or "0 -5"
+        // (call 0 is read)
         std::istringstream in(v);
         CallFailure f;
-        std::int64_t nr = 0;
-        if (!(in >> nr >> f.err) || nr <= 0 || nr > 0xFFFF || f.err >= 0 || f.err < -4095) {
+        std::int64_t nr = -1;
+        if (!(in >> nr >> f.err) || nr < 0 || nr > 0xFFFF || f.err >= 0 || f.err < -4095) {
             return bad;
         }
         f.nr = static_cast<std::uint32_t>(nr);

@@ -378,9 +378,9 @@ bool root_open_dir(State& s, std::string* err) {
     return true;
 }
 
-int root_open(State& s, const std::string& kpath, int flags, unsigned mode) {
-    if (!s.root_ok) return -EACCES;
-    if (kpath.empty()) return -ENOENT;
+namespace {
+
+int resolve_open(State& s, const std::string& kpath, int flags, unsigned mode) {
     if (!s.cfg.resolver_walk && !openat2_absent) {
         open_how how{};
         how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
@@ -394,6 +394,39 @@ int root_open(State& s, const std::string& kpath, int flags, unsigned mode) {
         return -EAGAIN;
     }
     return walk_open(s.root_fd, kpath, flags, mode);
+}
+
+// Only regular files and directories count as files; symbolic links pass here only as
+// an O_NOFOLLOW probe's answer, and the real open then refuses them itself.
+bool plain(int fd, bool link_ok) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || (link_ok && S_ISLNK(st.st_mode));
+}
+
+}  // namespace
+
+// A FIFO, socket or device node inside the root is never opened as a file: opening one
+// could block for ever (a FIFO without a writer), read without end (/dev/zero) or act
+// on a device. A path-only probe, which neither blocks nor touches the node, checks the
+// type first; the real open cannot block (O_NONBLOCK, which regular files and
+// directories ignore) and its descriptor is checked again, for a node swapped in
+// between. Either check answers -ENXIO, which callers treat like any unreadable file.
+// Path-only opens (stat, existence probes) still see every kind of node.
+int root_open(State& s, const std::string& kpath, int flags, unsigned mode) {
+    if (!s.root_ok) return -EACCES;
+    if (kpath.empty()) return -ENOENT;
+    if ((flags & O_PATH) != 0) return resolve_open(s, kpath, flags, mode);
+    const int probe = resolve_open(s, kpath, O_PATH | (flags & (O_NOFOLLOW | O_DIRECTORY)), 0);
+    if (probe >= 0) {
+        const bool ok = plain(probe, (flags & O_NOFOLLOW) != 0);
+        ::close(probe);
+        if (!ok) return -ENXIO;
+    }
+    const int fd = resolve_open(s, kpath, flags | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0 || plain(fd, false)) return fd;
+    ::close(fd);
+    return -ENXIO;
 }
 
 void files_reset(State& s) {

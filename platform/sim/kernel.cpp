@@ -32,6 +32,9 @@ constexpr std::uint64_t key_sel(std::uint32_t nr, kword sel) {
 
 // True when the call is answered without running its service; *r holds the answer.
 bool intercept(State& s, std::uint32_t nr, const kword* a, kres* r) {
+    // The watchdog's close must reach the program: from then on the event call runs as
+    // it is, whatever failures the run injected into it.
+    if (s.watchdog && nr == K_WIN_EVENT) return false;
     if (s.disabled.count(nr) != 0) {
         *r = e::NOSYS;
         return true;
@@ -188,9 +191,25 @@ kres uninstalled(std::uint32_t nr, const kword* a) {
     }
 }
 
+// Counts the calls made while the clock stands still; sleeping and yielding move it
+// (on the host's clock too), as does every window-system step.
+void count_still(State& s, std::uint32_t nr) {
+    if (nr == L_SCHED_YIELD || nr == L_NANOSLEEP) {
+        s.still_calls = 0;
+        return;
+    }
+    if (s.now_ns != s.still_ns || s.steps != s.still_steps) {
+        s.still_ns = s.now_ns;
+        s.still_steps = s.steps;
+        s.still_calls = 0;
+    }
+    if (++s.still_calls > s.cfg.max_calls) watchdog_still(s);
+}
+
 kres dispatch(std::uint32_t nr, kword* a) {
     State* s = g;
     if (s == nullptr) return uninstalled(nr, a);
+    count_still(*s, nr);
     s->note.clear();
     const std::uint64_t t_ms = clock_now_ns(*s) / 1000000;
     if (nr == L_EXIT) {
@@ -360,6 +379,14 @@ std::uint64_t Kernel::count(std::uint32_t nr, std::int64_t sel) const {
 void Kernel::clear_calls() {
     g->log.clear();
     g->counts.clear();
+}
+
+void Kernel::clear_records() {
+    clear_calls();
+    g->spawns.clear();
+    g->docs.clear();
+    g->power.clear();
+    g->stdout_text.clear();
 }
 
 const std::vector<SpawnRecord>& Kernel::spawns() const {

@@ -256,20 +256,43 @@ void out_close(State& s) {
     }
 }
 
+// Room kept below the cap for the event lines (the cap itself, the watchdog's).
+constexpr std::uint64_t EVENT_ROOM = 1024;
+
 void out_call(State& s, const CallRecord& r) {
-    std::fprintf(s.f_calls, "{\"t\":%" PRIu64 ",\"nr\":%u,\"call\":\"%s\",\"a\":[", r.t_ms, r.nr,
-                 call_name(r.nr));
+    if (s.calls_full) return;
+    char buf[160];
+    std::string line;
+    std::snprintf(buf, sizeof buf, "{\"t\":%" PRIu64 ",\"nr\":%u,\"call\":\"%s\",\"a\":[", r.t_ms,
+                  r.nr, call_name(r.nr));
+    line += buf;
     const int n = r.linux_call ? 6 : 5;
-    for (int i = 0; i < n; ++i) std::fprintf(s.f_calls, i ? ",%" PRIu64 : "%" PRIu64, r.a[i]);
-    std::fprintf(s.f_calls, "],\"r\":%" PRId64, r.result);
-    if (!s.note.empty()) std::fprintf(s.f_calls, ",\"text\":%s", json_str(s.note).c_str());
-    std::fputs("}\n", s.f_calls);
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, i ? ",%" PRIu64 : "%" PRIu64, r.a[i]);
+        line += buf;
+    }
+    std::snprintf(buf, sizeof buf, "],\"r\":%" PRId64, r.result);
+    line += buf;
+    if (!s.note.empty()) line += ",\"text\":" + json_str(s.note);
+    line += "}\n";
+    if (s.calls_bytes + line.size() + EVENT_ROOM > s.cfg.calls_max_bytes) {
+        // A runaway program must not fill the host's disk: the log ends here, and says so.
+        s.calls_full = true;
+        std::fprintf(s.f_calls,
+                     "{\"t\":%" PRIu64 ",\"event\":\"log-full\",\"bytes\":%" PRIu64 "}\n", r.t_ms,
+                     s.calls_bytes);
+        std::fflush(s.f_calls);
+        return;
+    }
+    std::fwrite(line.data(), 1, line.size(), s.f_calls);
+    s.calls_bytes += line.size();
 }
 
 void out_event(State& s, const std::string& what) {
     if (s.f_calls == nullptr) return;
-    std::fprintf(s.f_calls, "{\"t\":%" PRIu64 ",\"event\":%s}\n", clock_now_ns(s) / 1000000,
-                 json_str(what).c_str());
+    const int n = std::fprintf(s.f_calls, "{\"t\":%" PRIu64 ",\"event\":%s}\n",
+                               clock_now_ns(s) / 1000000, json_str(what).c_str());
+    if (n > 0) s.calls_bytes += static_cast<std::uint64_t>(n);
     std::fflush(s.f_calls);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/sim/state.h"
 #include "platform/window.h"
@@ -285,31 +286,38 @@ bool exec(State& s, const ScriptCmd& c) {
     return true;
 }
 
+// Closes every app window (popups end with their owner) and records why.
+void watchdog_fire(State& s, const std::string& why) {
+    s.watchdog = true;
+    s.watchdog_ns = clock_now_ns(s);
+    s.watchdog_step = s.steps;
+    std::fprintf(stderr, "kelvra-sim: watchdog: closing the app window after %s\n", why.c_str());
+    out_event(s, "watchdog");
+    for (auto& w : s.wins) {
+        if (!(w.role_set && w.role == 6)) win_queue(s, w.handle, Ev{EV_CLOSE, 0, false});
+    }
+}
+
+// The program did not end after the watchdog's close: it is stopped with status 3.
+void watchdog_stop(State& s) {
+    std::fprintf(stderr, "kelvra-sim: watchdog: the program did not end after its close event\n");
+    out_event(s, "watchdog-stop");
+    finish(3);
+    ::_exit(3);
+}
+
 void watchdog_check(State& s) {
     const std::uint64_t now = clock_now_ns(s);
     if (!s.watchdog) {
         const bool late = now - s.start_ns > s.cfg.max_ms * MS;
         if (!late && s.steps <= s.cfg.max_steps) return;
-        s.watchdog = true;
-        s.watchdog_ns = now;
-        s.watchdog_step = s.steps;
-        std::fprintf(stderr,
-                     "kelvra-sim: watchdog: closing the app window after %llu ms, %llu steps\n",
-                     static_cast<unsigned long long>((now - s.start_ns) / MS),
-                     static_cast<unsigned long long>(s.steps));
-        out_event(s, "watchdog");
-        for (auto& w : s.wins) {
-            if (!(w.role_set && w.role == 6)) win_queue(s, w.handle, Ev{EV_CLOSE, 0, false});
-        }
+        watchdog_fire(s, std::to_string((now - s.start_ns) / MS) + " ms, " +
+                             std::to_string(s.steps) + " steps");
         return;
     }
     if (s.booted &&
         (now - s.watchdog_ns > HARD_STOP_NS || s.steps - s.watchdog_step > HARD_STOP_STEPS)) {
-        std::fprintf(stderr,
-                     "kelvra-sim: watchdog: the program did not end after its close event\n");
-        out_event(s, "watchdog-stop");
-        finish(3);
-        ::_exit(3);
+        watchdog_stop(s);
     }
 }
 
@@ -413,6 +421,17 @@ void frontend_poll(State& s) {
         ++s.script_pc;
     }
     s.in_script = false;
+}
+
+void watchdog_still(State& s) {
+    if (s.cfg.frontend != Frontend::Headless || s.in_script) return;
+    if (!s.watchdog) {
+        watchdog_fire(s,
+                      std::to_string(s.cfg.max_calls) + " kernel calls without the clock moving");
+        s.still_calls = 0;  // a second budget for ending after the close
+        return;
+    }
+    if (s.booted) watchdog_stop(s);
 }
 
 void step_begin(State& s) {

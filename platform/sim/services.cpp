@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/a11y.h"
@@ -161,7 +164,70 @@ kres do_fidx_batch(State& s, const kword* a) {
     return static_cast<kres>(k);
 }
 
-void index_walk(State& s, int dirfd, std::uint64_t dir_id, int depth, std::uint64_t* next) {
+// A directory by its identity, so that links and ".." in /etc/passwd or in the walked
+// path name the same directory as the walk meets.
+using DirKey = std::pair<std::uint64_t, std::uint64_t>;
+
+DirKey dir_key(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool dir_key_of(State& s, const std::string& kpath, DirKey* out) {
+    const int fd = root_open(s, kpath, O_PATH | O_DIRECTORY, 0);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (ok) *out = dir_key(st);
+    return ok;
+}
+
+// The home directories of the other users in /etc/passwd: the index never shows them to
+// the session user (whose own home stays visible even where it is listed for another
+// user as well). The root directory counts as nobody's home.
+std::set<DirKey> other_homes(State& s) {
+    std::set<DirKey> others, own;
+    std::string text;
+    const int fd = root_open(s, "/etc/passwd", O_RDONLY, 0);
+    if (fd >= 0) {
+        char buf[4096];
+        ssize_t n;
+        while (text.size() < (1u << 20) && (n = ::read(fd, buf, sizeof buf)) > 0) {
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+    }
+    DirKey root{};
+    if (!dir_key_of(s, "/", &root)) return others;
+    // The session user as the program finds it: the session call's id, else the
+    // effective one.
+    const std::uint64_t me = s.cfg.uid != 0 ? s.cfg.uid : s.cfg.euid;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t eol = text.find('\n', at);
+        if (eol == std::string::npos) eol = text.size();
+        std::vector<std::string> f;
+        for (std::size_t i = at; i <= eol;) {
+            std::size_t c = text.find(':', i);
+            if (c == std::string::npos || c > eol) c = eol;
+            f.push_back(text.substr(i, c - i));
+            i = c + 1;
+        }
+        at = eol + 1;
+        if (f.size() < 6 || f[2].empty() || f[5].empty() || f[5][0] != '/') continue;
+        char* end = nullptr;
+        const unsigned long long uid = std::strtoull(f[2].c_str(), &end, 10);
+        if (end == nullptr || *end != '\0' || f[2][0] == '-') continue;
+        DirKey home{};
+        if (!dir_key_of(s, f[5], &home) || home == root) continue;
+        (uid == me ? own : others).insert(home);
+    }
+    for (const DirKey& k : own) others.erase(k);
+    return others;
+}
+
+void index_walk(State& s, int dirfd, std::uint64_t dir_id, int depth, std::uint64_t* next,
+                const std::set<DirKey>& hidden) {
     std::vector<DirEnt> ents;
     const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -172,6 +238,9 @@ void index_walk(State& s, int dirfd, std::uint64_t dir_id, int depth, std::uint6
         struct stat st;
         if (::fstatat(fd, d.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const bool dir = S_ISDIR(st.st_mode);
+        if (dir && hidden.count(dir_key(st)) != 0) continue;
+        // FIFOs, sockets and devices are no documents: no file call opens them.
+        if (!dir && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
         const std::uint64_t id = (*next)++;
         s.index.push_back(IndexEntry{id, dir_id, static_cast<std::uint64_t>(st.st_size),
                                      static_cast<std::uint8_t>(dir ? 2 : 1), d.name.substr(0, 24)});
@@ -179,7 +248,7 @@ void index_walk(State& s, int dirfd, std::uint64_t dir_id, int depth, std::uint6
             const int sub =
                 ::openat(fd, d.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub >= 0) {
-                index_walk(s, sub, id, depth + 1, next);
+                index_walk(s, sub, id, depth + 1, next, hidden);
                 ::close(sub);
             }
         }
@@ -211,6 +280,14 @@ void index_build(State& s) {
     const std::vector<std::string> names = path_names(s.cfg.index_dir);
     std::string path;
     for (const std::string& n : names) path += "/" + n;
+    // Nothing of another user's home: not the walked directory, nor anything on its way.
+    const std::set<DirKey> hidden = other_homes(s);
+    std::string prefix;
+    for (std::size_t i = 0; i <= names.size(); ++i) {
+        DirKey k{};
+        if (dir_key_of(s, prefix.empty() ? "/" : prefix, &k) && hidden.count(k) != 0) return;
+        if (i < names.size()) prefix += "/" + names[i];
+    }
     const int fd = root_open(s, path.empty() ? "/" : path, O_PATH | O_DIRECTORY, 0);
     if (fd < 0) return;
     // The walked directory's ancestors come first, each a directory under its parent
@@ -222,7 +299,7 @@ void index_build(State& s) {
         s.index.push_back(IndexEntry{id, dir, 0, 2, n.substr(0, 24)});
         dir = id;
     }
-    index_walk(s, fd, dir, 0, &next);
+    index_walk(s, fd, dir, 0, &next, hidden);
     ::close(fd);
 }
 

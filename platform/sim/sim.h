@@ -57,6 +57,10 @@ struct Config {
     std::string script;             // host path of a line script (headless front-end)
     std::uint64_t max_ms = 600000;  // watchdog: virtual ms before a forced close
     std::uint64_t max_steps = 2000000;
+    // Watchdog: kernel calls in a row without the clock moving (no step, sleep or yield);
+    // a program reading a file that never ends makes nothing else.
+    std::uint64_t max_calls = 1000000;
+    std::uint64_t calls_max_bytes = 64ull << 20;  // calls.jsonl stops recording beyond this
     std::int64_t fixed_pid = 0;  // 0: the real pid
     std::vector<CallFailure> fail_calls;  // injected failures (for child runs of programs)
     // Further knobs.
@@ -229,6 +233,9 @@ class Kernel {
     const std::vector<CallRecord>& calls() const;
     std::uint64_t count(std::uint32_t nr, std::int64_t sel = -1) const;
     void clear_calls();
+    // Forgets every record of the run so far (calls and counts, starts, opened documents,
+    // power records, standard output), as between the inputs of a fuzz run.
+    void clear_records();
     const std::vector<SpawnRecord>& spawns() const;
     const std::vector<DocRecord>& docs() const;
     const std::vector<PowerRecord>& power() const;

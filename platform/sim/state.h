@@ -109,6 +109,9 @@ struct State {
     std::vector<ShortRead> short_reads;
     std::string note;  // path or text of the current call, for the call log file
     int alloc_skip = -1, alloc_fail_times = 0;
+    // Calls made since the clock last moved (a step, a sleep, a yield): the watchdog's
+    // call budget.
+    std::uint64_t still_calls = 0, still_ns = 0, still_steps = 0;
 
     // Files.
     int root_fd = -1;
@@ -168,6 +171,8 @@ struct State {
     // Outputs.
     std::string stdout_text;
     std::FILE* f_calls = nullptr;
+    std::uint64_t calls_bytes = 0;  // written to calls.jsonl so far
+    bool calls_full = false;        // its cap was reached: no further call lines
     std::FILE* f_spawns = nullptr;
     std::FILE* f_docs = nullptr;
     std::FILE* f_power = nullptr;
@@ -250,6 +255,9 @@ struct VisibleFrontend {
 extern const VisibleFrontend* g_visible;
 bool script_parse(const std::string& text, std::vector<ScriptCmd>* out, std::string* err);
 void frontend_poll(State& s);  // runs due script lines and the watchdog
+// A call made while the clock stands still: past the budget the watchdog closes the app
+// window, and past a second budget it stops the program.
+void watchdog_still(State& s);
 void step_begin(State& s);
 
 // Outputs.

@@ -33,6 +33,11 @@ bool popup(const Win& w) {
     return w.role_set && w.role == ROLE_POPUP;
 }
 
+bool pointer_event(std::uint64_t type) {
+    return type == EV_BUTTON_DOWN || type == EV_BUTTON_UP || type == EV_MOVE || type == EV_WHEEL ||
+           type == EV_HWHEEL;
+}
+
 // The window's client area changed on the desktop (shown, hidden, moved, raised).
 void damage_win(State& s, const Win& w) {
     if (!w.hidden) desktop_damage(s, win_client_x(s, w), win_client_y(s, w), w.w, w.h);
@@ -182,6 +187,10 @@ kres do_event(State& s, const kword* a) {
         }
         w->polled = true;
         w->in_batch = true;
+    }
+    // Pointer input reaches only a shown window: what was queued before it hid is dropped.
+    while (w->hidden && !w->events.empty() && pointer_event(w->events.front().type)) {
+        w->events.pop_front();
     }
     if (w->batch_break || w->events.empty()) {
         w->batch_break = false;
@@ -677,16 +686,19 @@ void Kernel::key(kword h, Key k) {
     key_bytes(h, detail::key_seq(k));
 }
 
+// Pointer input goes only to a shown window, as on a screen: a hidden one gets none.
 void Kernel::pointer(kword h, std::uint64_t type, int x, int y, std::uint32_t bits) {
+    const detail::Win* w = detail::target(*g, h);
+    if (w == nullptr || w->hidden) return;
     detail::win_queue(
-        *g, h,
+        *g, w->handle,
         detail::Ev{type, ev_payload(static_cast<kword>(x), static_cast<kword>(y), bits), false});
 }
 
 void Kernel::click(kword h, int x, int y, bool right) {
     detail::Win* w = detail::target(*g, h);
-    if (w == nullptr) return;
-    if (!w->hidden && g->active != w->handle) detail::make_active(*g, *w);
+    if (w == nullptr || w->hidden) return;
+    if (g->active != w->handle) detail::make_active(*g, *w);
     const std::uint32_t bits = right ? PTR_SECONDARY : PTR_PRIMARY;
     // The field holds the buttons held after the event: none after the release.
     pointer(w->handle, EV_BUTTON_DOWN, x, y, bits);

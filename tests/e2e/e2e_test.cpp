@@ -414,8 +414,9 @@ const std::vector<Scenario>& scenarios() {
          {},
          "wait 200ms\ntype \"note\"\nwait 100ms\nclose\n",
          [](const Outcome& o) {
-             // The index holds /users (its folder first) and everything below it.
-             EXPECT_GE(o.find("launcher: index n=25 "), 0);
+             // The index holds /users (its folder first) and everything below it that
+             // is not another user's home: alex's files, not jonas's.
+             EXPECT_GE(o.find("launcher: index n=19 "), 0);
              // Two apps, then the one file, at its place under /users (no bundle folder).
              EXPECT_TRUE(o.has("launcher: suche [note] treffer=3 apps=2   dateien=1 "));
              EXPECT_TRUE(o.has("launcher: datei i=2 name=[/users/alex/documents/notes.txt]"));
@@ -440,6 +441,28 @@ const std::vector<Scenario>& scenarios() {
                  for (int x = 24; x < 76; ++x)
                      black += (px[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF) == 0 ? 1 : 0;
              EXPECT_GT(black, 28 * 28);
+         }},
+        {"SearchShowsOnlyTheUsersOwnFiles",
+         {},
+         "",
+         {},
+         {},
+         "wait 200ms\ntype \"txt\"\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: datei i=0 name=[/users/alex/documents/notes.txt]"));
+             EXPECT_EQ(o.count("launcher: datei "), 7);
+             for (const auto& l : o.out) EXPECT_EQ(l.find("jonas"), std::string::npos) << l;
+         }},
+        {"AnotherUserSeesOnlyTheirOwnFiles",
+         {},
+         "uid=1001\n",
+         {},
+         {},
+         "wait 200ms\ntype \"txt\"\nwait 100ms\nclose\n",
+         [](const Outcome& o) {
+             EXPECT_TRUE(o.has("launcher: datei i=0 name=[/users/jonas/documents/einkauf.txt]"));
+             EXPECT_EQ(o.count("launcher: datei "), 1);
+             for (const auto& l : o.out) EXPECT_EQ(l.find("/users/alex"), std::string::npos) << l;
          }},
         {"DownThenEnterOpensTheSecondRow",
          {"liste"},
@@ -565,6 +588,43 @@ const std::vector<Scenario>& scenarios() {
              const auto sp = o.spawns();
              ASSERT_EQ(sp.size(), 1u);
              EXPECT_EQ(sp[0].argv.back(), "/apps/terminal.bdl/start");  // "Open a terminal"
+         }},
+        {"AHiddenMenuGetsNoClicks",
+         {},
+         "",
+         {},
+         {},
+         // Hidden by Escape, the menu is clicked where its first tile was: nothing opens
+         // and nothing starts. Shown again, the same right click opens the tile's menu.
+         "wait 200ms\nkey esc\nwait 100ms\n" + tile_click(0, true) + "wait 100ms\n" +
+             tile_click(1) + "wait 100ms\nactive launcher\nwait 100ms\n" + tile_click(0, true) +
+             "wait 100ms\nclose\n",
+         [](const Outcome& o) {
+             const int hidden = o.find("launcher: zugemacht");
+             ASSERT_GE(hidden, 0);
+             const int shown = o.find("launcher: loop s=83886880 offen=1 ", hidden);
+             ASSERT_GT(shown, hidden);
+             // The only context menu opens once the menu is shown again.
+             EXPECT_EQ(o.count("launcher: ctx open"), 1);
+             EXPECT_GT(o.find("launcher: ctx open i=0"), shown);
+             EXPECT_TRUE(o.spawns().empty());
+         }},
+        {"EveryEventCallFails",
+         {},
+         "fail_call=2103 -11\nmax_ms=3000\n",
+         {},
+         {},
+         "wait 200ms\nclose\n",
+         [](const Outcome& o) {
+             // The script's close cannot be read; the watchdog's can, and ends the run
+             // with status 0. Meanwhile the step backs off as when idle: it sleeps
+             // instead of polling without pause.
+             EXPECT_NE(o.run.err.find("watchdog"), std::string::npos);
+             int polls = 0;
+             for (const auto& l : o.run.lines("calls.jsonl"))
+                 polls += ktest::json_field(l, "call") == "win_event" ? 1 : 0;
+             EXPECT_GT(polls, 300);
+             EXPECT_LT(polls, 1000);  // 3 s of polling without back-off makes 30,000
          }},
         {"ShutDownConfirmed",
          {},

@@ -62,10 +62,11 @@ inline std::string get(const std::string& kelvra_path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Every reader closes what it opened.
+// Every reader closes what it opened; the kernel's records of this input are dropped, so
+// a long run stays flat.
 inline void check_no_open_files() {
     FUZZ_CHECK(kernel().open_fds().empty());
-    kernel().clear_calls();
+    kernel().clear_records();
 }
 
 }  // namespace fuzz

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/fs.h"
 #include "tests/platform/sim_test.h"
 
 namespace ktest {
@@ -82,6 +83,10 @@ TEST_F(ConfigTest, UnknownKeysAndBadValuesAreErrors) {
         {"time=sometimes\n", "bad value"},
         {"wallclock=25:00\n", "bad value"},
         {"index_dir=docs\n", "inside the root"},
+        {"fail_call=-1 -5\n", "bad value"},
+        {"fail_call=0 5\n", "bad value"},
+        {"max_calls=0\n", "bad value"},
+        {"calls_max_bytes=100\n", "bad value"},
         {"just a line\n", "expected key=value"},
     };
     for (const auto& c : cases) {
@@ -98,6 +103,30 @@ TEST_F(ConfigTest, UnknownKeysAndBadValuesAreErrors) {
     std::string err;
     EXPECT_FALSE(plat::sim::config_from_env(&cfg, &err));
     EXPECT_NE(err.find("KELVRA_SPAWN"), std::string::npos);
+}
+
+// Every call can be made to fail, read (call 0) as well; the watchdog's call budget and
+// the call log's cap are settings.
+TEST_F(ConfigTest, FailuresForEveryCallAndTheRunawayLimits) {
+    sim_file("fail_call=0 -5 1 1\nmax_calls=5000\ncalls_max_bytes=8192\n");
+    Config c;
+    std::string err;
+    ASSERT_TRUE(plat::sim::config_from_env(&c, &err)) << err;
+    ASSERT_EQ(c.fail_calls.size(), 1u);
+    EXPECT_EQ(c.fail_calls[0].nr, 0u);
+    EXPECT_EQ(c.max_calls, 5000u);
+    EXPECT_EQ(c.calls_max_bytes, 8192u);
+    root.file("/etc/theme.conf", "mode=dark\n");
+    c.echo_stdout = false;
+    plat::sim::Kernel::install(c);
+    const plat::kres fd = plat::sys_open("/etc/theme.conf", plat::O_RDONLY_);
+    ASSERT_FALSE(plat::is_err(fd));
+    char buf[4];
+    EXPECT_EQ(plat::sys_read(fd, buf, 4), 4);  // the first read passes
+    EXPECT_EQ(plat::sys_read(fd, buf, 4), plat::e::IO);
+    EXPECT_EQ(plat::sys_read(fd, buf, 4), 4);  // one failure only
+    plat::sys_close(fd);
+    plat::sim::Kernel::uninstall();
 }
 
 TEST_F(ConfigTest, RootScriptAndFrontendAreChecked) {

@@ -3,6 +3,7 @@
 #include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/memory.h"
+#include "platform/power.h"
 #include "platform/process.h"
 #include "tests/platform/sim_test.h"
 
@@ -79,6 +80,24 @@ TEST_F(DispatchTest, TheLogKeepsItsNewestRecordsPastItsCapacity) {
     EXPECT_LE(k->calls().size(), 100u);
     EXPECT_EQ(k->calls().back().nr, plat::L_GETPID);
     EXPECT_EQ(k->count(plat::K_DISPLAY), 250u);
+}
+
+// Between the inputs of a fuzz run every record of the run is dropped: nothing grows.
+TEST_F(DispatchTest, ClearingTheRecordsDropsEveryList) {
+    const std::uint64_t zeros[4] = {};
+    for (int i = 0; i < 3; ++i) {
+        plat::k_start("/apps/calc.bdl/start", nullptr, 0);
+        plat::k_open_document("/etc/passwd", zeros);
+        plat::sys_sync();
+        plat::sys_write(plat::FD_STDOUT, "line\n", 5);
+        k->clear_records();
+        EXPECT_TRUE(k->calls().empty());
+        EXPECT_EQ(k->count(plat::K_START), 0u);
+        EXPECT_TRUE(k->spawns().empty());
+        EXPECT_TRUE(k->docs().empty());
+        EXPECT_TRUE(k->power().empty());
+        EXPECT_EQ(k->stdout_text(), "");
+    }
 }
 
 TEST(Uninstalled, OnlyMemoryAndOutputAnswer) {

@@ -1,6 +1,7 @@
 // A small program on the runtime entry, for tests of the runtime itself: it reports
 // its argument block and the system-call guard, makes the power calls the launcher
-// makes, and ends through main or through exit.
+// makes, and ends through main or through exit; "spin" makes it loop on kernel calls
+// without ever letting the clock move, as a reader of an endless file would.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,10 +44,14 @@ int main(int argc, char** argv) {
         say("word " + std::to_string(i) + " " + (w ? w : "(null)") + "\n");
     }
     say("guard " + guard_mode() + "\n");
-    bool power = false, exit_early = false;
+    bool power = false, exit_early = false, spin = false;
     for (int i = 1; i < argc; ++i) {
         power = power || std::strcmp(argv[i], "power") == 0;
         exit_early = exit_early || std::strcmp(argv[i], "exit7") == 0;
+        spin = spin || std::strcmp(argv[i], "spin") == 0;
+    }
+    if (spin) {
+        for (;;) plat::sys_getpid();
     }
     if (power) {
         plat::sys_sync();

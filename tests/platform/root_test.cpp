@@ -1,6 +1,8 @@
 // System root: every path resolves inside it, with openat2 and with the clamped walk.
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -154,6 +156,47 @@ TEST_P(RootTest, UnlinkStaysInsideTheRootAndRemovesOnlyFiles) {
     EXPECT_TRUE(root.exists("/etc/b"));
     EXPECT_EQ(plat::sys_unlink("/etc/b"), 0);
     EXPECT_FALSE(root.exists("/etc/b"));
+}
+
+// A FIFO, a device or a socket where a file belongs answers an error at once, for every
+// kind of open and through links as well; stat still describes the node, and the node
+// is left as it was.
+TEST_P(RootTest, FifosDevicesAndSocketsAreNeverOpenedAsFiles) {
+    const plat::kword wct = plat::O_WRONLY_ | plat::O_CREAT_ | plat::O_TRUNC_;
+    const plat::kword flags[] = {plat::O_RDONLY_, plat::O_WRONLY_, plat::O_RDWR_, wct,
+                                 plat::O_RDONLY_ | 04000 /* O_NONBLOCK */};
+    root.link("/etc/node-link", "/etc/node");
+    for (NodeKind kind : {NodeKind::Fifo, NodeKind::CharDevice, NodeKind::Socket}) {
+        const std::string why = make_node(root.host("/etc/node"), kind);
+        if (!why.empty() && kind == NodeKind::CharDevice) {
+            std::printf("device case skipped: making device nodes needs root: %s\n", why.c_str());
+            continue;
+        }
+        ASSERT_EQ(why, "");
+        struct stat before {};
+        ASSERT_EQ(::lstat(root.host("/etc/node").c_str(), &before), 0);
+        for (const char* path : {"/etc/node", "/etc/node-link", "/apps/x/node"}) {
+            for (plat::kword f : flags) {
+                EXPECT_EQ(plat::sys_open(path, f, 0644), -6 /* ENXIO */)
+                    << node_kind_name(kind) << " " << path << " flags " << f;
+            }
+            EXPECT_TRUE(plat::is_err(plat::sys_open(path, plat::O_RDONLY_ | plat::O_DIRECTORY_)));
+            plat::KStat st{};
+            ASSERT_EQ(plat::sys_stat(path, &st), 0) << path;
+            std::uint32_t mode = 0;
+            std::memcpy(&mode, st.raw + 24, 4);
+            EXPECT_EQ(mode & S_IFMT, before.st_mode & S_IFMT) << path;
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(root.host("/etc/node").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_TRUE(k->open_fds().empty());
+    }
+    // The kernel's own reader of the taskbar's height takes such a node for a missing file.
+    const plat::sim::Image plain = k->desktop();
+    ASSERT_EQ(make_node(root.host("/etc/taskbar.conf"), NodeKind::Fifo), "");
+    EXPECT_EQ(k->desktop().px, plain.px);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolver, RootTest, ::testing::Values(false, true),

@@ -69,6 +69,29 @@ TEST(Runtime, ExitWritesTheOutputsAndGivesItsStatus) {
     EXPECT_NE(r.file("calls.jsonl").find("\"call\":\"exit\""), std::string::npos);
 }
 
+// A program that loops on kernel calls while the clock stands still: the watchdog's call
+// budget closes its window, a second budget stops it (status 3), and calls.jsonl stays
+// under its cap, saying where it stopped recording.
+TEST(Runtime, ALoopWithAFrozenClockIsStoppedAndItsLogCapped) {
+    FixtureRoot root;
+    RunOptions o = probe(root.path());
+    o.args = {"spin"};
+    o.sim = "max_calls=40000\ncalls_max_bytes=65536\n";
+    const RunResult r = run_program(o);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("40000 kernel calls without the clock moving"), std::string::npos)
+        << r.err;
+    const std::string log = r.file("calls.jsonl");
+    EXPECT_LT(log.size(), 65536u);
+    EXPECT_GT(log.size(), 60000u);
+    std::vector<std::string> events;
+    for (const auto& l : r.lines("calls.jsonl")) {
+        if (!json_field(l, "event").empty()) events.push_back(json_field(l, "event"));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"log-full", "watchdog", "watchdog-stop"}));
+}
+
 TEST(Launcher, AScriptWithoutCloseEndsAtTheWatchdogWithStatus0) {
     FixtureRoot root;
     RunOptions o;

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/memory.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "tests/platform/sim_test.h"
 #include "tests/support/runner.h"
@@ -18,12 +19,14 @@ class ScriptTest : public SimTest {
   protected:
     TempDir out{"kelvra-out"};
     std::string script;
+    std::uint64_t max_calls = 1000000;
     plat::sim::Config config() override {
         auto c = SimTest::config();
         c.frontend = Frontend::Headless;
         c.script_text = script;
         c.out_dir = out.path();
         c.max_ms = 5000;
+        c.max_calls = max_calls;
         return c;
     }
     void SetUp() override {}  // each test installs with its own script
@@ -114,6 +117,56 @@ TEST_F(ScriptTest, WatchdogClosesARunWithoutClose) {
     bool seen = false;
     for (std::string l; std::getline(f, l);) seen = seen || json_field(l, "event") == "watchdog";
     EXPECT_TRUE(seen);
+}
+
+// A program that keeps calling the kernel while the clock stands still (a reader of a
+// file without end) meets the call budget: the watchdog closes its window. A sleep, a
+// yield or a step in between starts the count anew.
+TEST_F(ScriptTest, CallsWithoutTheClockMovingMeetTheWatchdog) {
+    max_calls = 1000;
+    run("");
+    const auto h = static_cast<plat::kword>(plat::win_create(0, 0, 64, 32, "w", 0));
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 900; ++i) plat::sys_getpid();
+        if (round % 2 == 0) {
+            plat::sys_sched_yield();
+        } else {
+            plat::WlibOsEvent ev{};
+            plat::win_next_event(h, &ev);
+        }
+    }
+    EXPECT_FALSE(k->watchdog_fired());
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 1001; ++i) plat::sys_getpid();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(k->watchdog_fired());
+    EXPECT_NE(err.find("1000 kernel calls without the clock moving"), std::string::npos) << err;
+    const auto evs = pump(h, 1);
+    ASSERT_EQ(evs.size(), 1u);
+    EXPECT_EQ(evs[0].type, plat::EV_CLOSE);
+    // Inside a test the kernel never ends the process: the calls go on being answered.
+    for (int i = 0; i < 3000; ++i) ASSERT_GT(plat::sys_getpid(), 0);
+}
+
+// Injected failures of the event call do not keep the watchdog's close from the program.
+TEST_F(ScriptTest, TheWatchdogsCloseGetsPastInjectedEventFailures) {
+    run("");
+    const auto h = static_cast<plat::kword>(plat::win_create(0, 0, 64, 32, "w", 0));
+    k->fail_call(plat::K_WIN_EVENT, plat::e::AGAIN, 0, -1);
+    plat::WlibOsEvent ev{};
+    int failed = 0;
+    plat::kres r = 0;
+    for (int i = 0; i < 1000 && r != 1; ++i) {
+        r = plat::win_next_event(h, &ev);
+        if (r == plat::e::AGAIN) {
+            ++failed;
+            plat::sleep_ms(10);
+        }
+    }
+    EXPECT_TRUE(k->watchdog_fired());
+    EXPECT_GE(failed, 500);  // 5 s of failing polls first
+    ASSERT_EQ(r, 1);
+    EXPECT_EQ(ev.type, plat::EV_CLOSE);
 }
 
 TEST(ScriptParse, ErrorsNameTheLine) {

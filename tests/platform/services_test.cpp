@@ -1,4 +1,5 @@
 // Clipboard, accessibility, glyph and file-index services.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/a11y.h"
@@ -269,6 +270,70 @@ TEST_F(ServiceTest, FileIndexListsTheAncestorsOfTheWalkedDirectoryFirst) {
     c.index_dir = "/users/nobody";
     k = &plat::sim::Kernel::install(c);
     EXPECT_TRUE(walk_index().entries.empty());
+}
+
+// The index shows the session user their own home and every folder that is nobody
+// else's home: another user's home is left out with all below it, wherever the walk
+// starts, however /etc/passwd or the walked path spell it (links, ".."), and a link
+// into it is listed, never followed. The root folder is nobody's home.
+TEST_F(ServiceTest, FileIndexShowsNoOtherUsersHome) {
+    root.file("/users/alex/notes.txt", "a")
+        .file("/users/jonas/einkauf.txt", "j")
+        .file("/users/jonas/docs/plan.txt", "j")
+        .file("/users/mia/x.txt", "m")
+        .file("/users/shared/team.txt", "s")
+        .link("/users/alex/peek", "/users/jonas")
+        .link("/homes/mia", "/users/mia")
+        .link("/j", "/users/./jonas/");
+    root.etc("passwd",
+             "root:x:0:0:root:/root:/bin/sh\n"
+             "alex:x:1000:1000:Alex:/users/alex:/bin/sh\n"
+             "jonas:x:1001:1001:Jonas:/users/../users/jonas/:/bin/sh\n"
+             "mia:x:1002:1002:Mia:/homes/mia:/bin/sh\n"
+             "daemon:x:2:2:daemon:/:/usr/sbin/nologin\n"
+             "ghost:x:1003:1003::/users/ghost:/bin/sh\n"
+             "broken line without fields\n");
+    const std::vector<std::string> shared = {"/users", "/users/shared", "/users/shared/team.txt"};
+    const auto with = [&](std::vector<std::string> own) {
+        own.insert(own.end(), shared.begin(), shared.end());
+        std::sort(own.begin(), own.end());
+        return own;
+    };
+    struct Case {
+        std::uint64_t uid, euid;
+        std::string dir;
+        std::vector<std::string> paths;
+    };
+    const std::vector<Case> cases = {
+        {1000, 1000, "/users", with({"/users/alex", "/users/alex/notes.txt", "/users/alex/peek"})},
+        {1001, 1001, "/users",
+         with({"/users/jonas", "/users/jonas/einkauf.txt", "/users/jonas/docs",
+               "/users/jonas/docs/plan.txt"})},
+        {1002, 1002, "/users", with({"/users/mia", "/users/mia/x.txt"})},
+        // The session call answering 0 leaves the effective id, as the program reads it.
+        {0, 1001, "/users",
+         with({"/users/jonas", "/users/jonas/einkauf.txt", "/users/jonas/docs",
+               "/users/jonas/docs/plan.txt"})},
+        {0, 0, "/users", with({})},
+        {4242, 4242, "/users", with({})},  // a user without an entry sees no home at all
+        {1000, 1000, "/users/jonas", {}},
+        {1000, 1000, "/users/jonas/docs", {}},
+        {1000, 1000, "/j", {}},
+        {1000, 1000, "/homes/mia", {}},
+        {1001, 1001, "/users/alex/peek", {}},  // by way of alex's home, even to jonas's own
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE("uid " + std::to_string(cs.uid) + " " + cs.dir);
+        plat::sim::Kernel::uninstall();
+        auto c = config();
+        c.uid = cs.uid;
+        c.euid = cs.euid;
+        c.index_dir = cs.dir;
+        k = &plat::sim::Kernel::install(c);
+        std::vector<std::string> paths = walk_index().paths;
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, cs.paths);
+    }
 }
 
 }  // namespace

@@ -187,6 +187,41 @@ TEST_F(WindowTest, FocusAndVisibilityPolicies) {
     EXPECT_EQ(plat::win_query(app, plat::Q_A11Y_VALUE), 4);
 }
 
+// Pointer input reaches only a shown window: none is queued for a hidden one, and what
+// was queued before it hid is dropped; keys and the close event still arrive.
+TEST_F(WindowTest, PointerInputGoesOnlyToShownWindows) {
+    const kword h = open(0, 0, 400, 300);
+    const auto types = [&] {
+        std::vector<std::uint64_t> t;
+        for (const auto& ev : drain(h)) t.push_back(ev.type);
+        return t;
+    };
+    const auto pointer_all = [&] {
+        k->click(h, 10, 10, true);
+        k->click(0, 10, 10);
+        k->move(h, 5, 5);
+        k->wheel(0, 5, 5, -1);
+        k->wheel(h, 5, 5, 1, true);
+        k->pointer(h, plat::EV_BUTTON_DOWN, 1, 1, plat::PTR_PRIMARY);
+    };
+    plat::win_set(h, plat::S_HIDDEN, 1);
+    pointer_all();
+    k->key_bytes(h, "a");
+    k->close(h);
+    EXPECT_EQ(types(), (std::vector<std::uint64_t>{plat::EV_KEY, plat::EV_CLOSE}));
+    EXPECT_TRUE(k->window(h).hidden);  // a click does not show it either
+    // Queued while shown, read after hiding: dropped at delivery.
+    plat::win_set(h, plat::S_HIDDEN, 0);
+    pointer_all();
+    k->raw_event(h, plat::EV_MOVE, 0);
+    plat::win_set(h, plat::S_HIDDEN, 1);
+    EXPECT_TRUE(types().empty());
+    // Shown, it gets them all.
+    plat::win_set(h, plat::S_HIDDEN, 0);
+    pointer_all();
+    EXPECT_EQ(types().size(), 8u);
+}
+
 TEST_F(WindowTest, KeepBottomQueriesGiveTheTaskbarTopEdge) {
     const kword h = open(0, 0, 400, 300);
     EXPECT_EQ(plat::win_query(h, plat::Q_KEEP_Y), 0);

@@ -1,10 +1,15 @@
 // Fixture roots: see fixture.h.
 #include "tests/support/fixture.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,6 +78,47 @@ std::string info_text(const Bundle& b) {
 
 bool have_dejavu() {
     return fs::exists(std::string(DEJAVU) + "DejaVuSans.ttf");
+}
+
+const char* node_kind_name(NodeKind k) {
+    switch (k) {
+        case NodeKind::Fifo:
+            return "fifo";
+        case NodeKind::CharDevice:
+            return "device";
+        case NodeKind::Socket:
+            return "socket";
+    }
+    return "?";
+}
+
+std::string make_node(const std::string& host_path, NodeKind kind) {
+    std::error_code ec;
+    fs::create_directories(fs::path(host_path).parent_path(), ec);
+    fs::remove(host_path, ec);
+    const std::string what = std::string(node_kind_name(kind)) + " at " + host_path + ": ";
+    switch (kind) {
+        case NodeKind::Fifo:
+            if (::mkfifo(host_path.c_str(), 0644) != 0) return what + std::strerror(errno);
+            return "";
+        case NodeKind::CharDevice:
+            if (::mknod(host_path.c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0)
+                return what + std::strerror(errno);
+            return "";
+        case NodeKind::Socket: {
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            if (host_path.size() >= sizeof addr.sun_path) return what + "path too long";
+            std::memcpy(addr.sun_path, host_path.c_str(), host_path.size() + 1);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (fd < 0) return what + std::strerror(errno);
+            const int r = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+            const int bind_errno = errno;
+            ::close(fd);  // the node stays; nobody listens on it
+            return r == 0 ? "" : what + std::strerror(bind_errno);
+        }
+    }
+    return what + "unknown kind";
 }
 
 FixtureRoot::FixtureRoot() : dir_("kelvra-root") {}

@@ -50,6 +50,14 @@ std::string info_text(const Bundle& b);
 // The DejaVu fonts are installed (fonts-dejavu-core).
 bool have_dejavu();
 
+// Nodes a hostile root may hold where a file belongs.
+enum class NodeKind { Fifo, CharDevice, Socket };
+const char* node_kind_name(NodeKind k);
+// Makes a node of that kind at a host path, replacing what was there: a FIFO, the
+// character device 1,5 (the zero device; making it needs the privilege to make device
+// nodes) or a bound Unix socket. "" when made, else the reason.
+std::string make_node(const std::string& host_path, NodeKind kind);
+
 class FixtureRoot {
   public:
     FixtureRoot();
