@@ -3,7 +3,9 @@
 // watchdog) and behave exactly as with that file missing: the same trace, the same pins
 // and taskbar files (the script pins to the taskbar and unpins from Start, so the
 // program tries to rewrite both), and a node that the program does not replace left
-// as it was.
+// as it was. The start pins are the exception: a pins file that is there but cannot be
+// read is never replaced, so a node there behaves as an unreadable pins file (a folder
+// in the reference run) and stays.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -119,11 +121,25 @@ TEST(HostileRoot, TheScriptPinsAndUnpins) {
 
 class HostileRoot : public testing::TestWithParam<const char*> {};
 
+// The trace without the line that names the pins file's read error (its number differs
+// between a node and a folder).
+std::string without_pins_error(const std::string& out) {
+    std::istringstream in(out);
+    std::string line, kept;
+    while (std::getline(in, line)) {
+        if (line.rfind("launcher: startpins fehler=", 0) != 0) kept += line + "\n";
+    }
+    return kept;
+}
+
 TEST_P(HostileRoot, ANodeWhereAFileIsReadIsAMissingFile) {
     const std::string kpath = GetParam();
+    const bool pins = kpath == "/etc/startpins.conf";
     ktest::TempDir ref_dir("kelvra-hostile");
-    const Played ref =
-        play(ref_dir, [&](const std::string& root) { fs::remove_all(root + kpath); });
+    const Played ref = play(ref_dir, [&](const std::string& root) {
+        fs::remove_all(root + kpath);
+        if (pins) fs::create_directory(root + kpath);  // there, but not readable
+    });
     ASSERT_EQ(ref.run.status, 0) << ref.run.err;
     for (NodeKind kind : {NodeKind::Fifo, NodeKind::CharDevice, NodeKind::Socket}) {
         SCOPED_TRACE(std::string(ktest::node_kind_name(kind)) + " at " + kpath);
@@ -141,9 +157,17 @@ TEST_P(HostileRoot, ANodeWhereAFileIsReadIsAMissingFile) {
         ASSERT_FALSE(r.run.timed_out);
         EXPECT_EQ(r.run.status, 0) << r.run.err;
         EXPECT_EQ(r.run.err.find("watchdog"), std::string::npos) << r.run.err;
-        EXPECT_EQ(first_difference(r.run.out, ref.run.out), "");
+        if (pins) {
+            EXPECT_NE(r.run.out.find("launcher: startpins fehler=-6\n"), std::string::npos);
+            EXPECT_EQ(first_difference(without_pins_error(r.run.out),
+                                       without_pins_error(ref.run.out)),
+                      "");
+        } else {
+            EXPECT_EQ(first_difference(r.run.out, ref.run.out), "");
+        }
         for (const char* f : {"/etc/startpins.conf", "/etc/taskbar.conf"}) {
-            if (f == kpath && ref.file(f) == "<missing>") {
+            // A node left in place is never read here (a FIFO would block the test).
+            if (f == kpath && (pins || ref.file(f) == "<missing>")) {
                 // Nothing was written in the reference run: the node is still there.
                 const std::uint32_t want = kind == NodeKind::Fifo         ? S_IFIFO
                                            : kind == NodeKind::CharDevice ? S_IFCHR
