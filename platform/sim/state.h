@@ -94,6 +94,11 @@ struct ScriptCmd {
     std::vector<std::string> words;
 };
 
+// A rectangle in screen pixels.
+struct Rect {
+    std::int64_t x = 0, y = 0, w = 0, h = 0;
+};
+
 struct State {
     Config cfg;
     bool booted = false;  // running as the product binary (not inside a test)
@@ -146,9 +151,10 @@ struct State {
     std::uint64_t steps = 0;
     std::vector<std::function<void(Kernel&)>> step_hooks;
     std::vector<std::function<void(Kernel&, kword, int, int, int, int)>> present_hooks;
-    // Desktop rectangle changed since a visible front-end last showed it: [x0, x1) x [y0, y1).
-    bool damaged = false;
-    std::int64_t dmg_x0 = 0, dmg_y0 = 0, dmg_x1 = 0, dmg_y1 = 0;
+    // Desktop rectangles changed since a visible front-end last showed them, inside the
+    // screen; rectangles that overlap much are merged, and there are never more than
+    // DAMAGE_RECTS (each is sent to the host on its own).
+    std::vector<Rect> damage;
     bool visible = false;  // a visible front-end was started
 
     // Clipboard, accessibility, glyphs, file index.
@@ -225,9 +231,6 @@ Image desktop_image(const State& s);
 void desktop_compose(const State& s, std::uint32_t x, std::uint32_t y, std::uint32_t w,
                      std::uint32_t h, std::uint32_t* dst, std::size_t stride);
 // The Start button on the taskbar, in screen pixels.
-struct Rect {
-    std::int64_t x = 0, y = 0, w = 0, h = 0;
-};
 Rect start_button(State& s);
 // The topmost visible window whose client area holds the screen point, or null.
 Win* win_at(State& s, std::int64_t x, std::int64_t y);
@@ -235,6 +238,8 @@ Win* win_at(State& s, std::int64_t x, std::int64_t y);
 std::int64_t win_client_x(const State& s, const Win& w);
 std::int64_t win_client_y(const State& s, const Win& w);
 // Marks a screen rectangle (or the whole screen) as changed for a visible front-end.
+constexpr std::size_t DAMAGE_RECTS = 16;
+constexpr std::int64_t DAMAGE_SLACK = 1024;  // pixels a merge of two may add
 void desktop_damage(State& s, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h);
 void desktop_damage_all(State& s);
 Image window_image(const State& s, kword h);

@@ -4,7 +4,7 @@
 // become active, hiding deactivates, activating shows, popups never hold the focus,
 // queries 12/14 give the taskbar's top edge, a lone ESC ends its event batch. One
 // compositor draws the desktop (taskbar, Start, windows) for captures and for the
-// visible front-end, which is told the rectangle that changed.
+// visible front-end, which is handed the rectangles that changed.
 #include "platform/window.h"
 
 #include <fcntl.h>
@@ -536,27 +536,51 @@ void desktop_damage(State& s, std::int64_t x, std::int64_t y, std::int64_t w, st
     const std::int64_t x1 = std::min<std::int64_t>(x + w, s.screen_w);
     const std::int64_t y1 = std::min<std::int64_t>(y + h, s.screen_h);
     if (w <= 0 || h <= 0 || x0 >= x1 || y0 >= y1) return;
-    if (!s.damaged) {
-        s.damaged = true;
-        s.dmg_x0 = x0;
-        s.dmg_y0 = y0;
-        s.dmg_x1 = x1;
-        s.dmg_y1 = y1;
-        return;
+    Rect r{x0, y0, x1 - x0, y1 - y0};
+    const auto area = [](const Rect& a) { return a.w * a.h; };
+    const auto bounds = [](const Rect& a, const Rect& b) {
+        const std::int64_t bx = std::min(a.x, b.x), by = std::min(a.y, b.y);
+        return Rect{bx, by, std::max(a.x + a.w, b.x + b.w) - bx,
+                    std::max(a.y + a.h, b.y + b.h) - by};
+    };
+    for (;;) {
+        // One rectangle for two whose bounds add at most DAMAGE_SLACK pixels to them (an
+        // overlap counts against that): sending a few pixels more costs less than another
+        // request. The merged one is checked against the others again.
+        for (std::size_t i = 0; i < s.damage.size();) {
+            const Rect u = bounds(s.damage[i], r);
+            if (area(u) <= area(s.damage[i]) + area(r) + DAMAGE_SLACK) {
+                r = u;
+                s.damage.erase(s.damage.begin() + static_cast<std::ptrdiff_t>(i));
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        if (s.damage.size() < DAMAGE_RECTS) break;
+        // A full list takes the new one into the rectangle it grows least.
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < s.damage.size(); ++i) {
+            if (area(bounds(s.damage[i], r)) - area(s.damage[i]) <
+                area(bounds(s.damage[best], r)) - area(s.damage[best])) {
+                best = i;
+            }
+        }
+        r = bounds(s.damage[best], r);
+        s.damage.erase(s.damage.begin() + static_cast<std::ptrdiff_t>(best));
     }
-    s.dmg_x0 = std::min(s.dmg_x0, x0);
-    s.dmg_y0 = std::min(s.dmg_y0, y0);
-    s.dmg_x1 = std::max(s.dmg_x1, x1);
-    s.dmg_y1 = std::max(s.dmg_y1, y1);
+    s.damage.push_back(r);
 }
 
 void desktop_damage_all(State& s) {
     desktop_damage(s, 0, 0, s.screen_w, s.screen_h);
 }
 
-void desktop_compose(const State& cs, std::uint32_t x0, std::uint32_t y0, std::uint32_t cw,
-                     std::uint32_t ch, std::uint32_t* dst, std::size_t stride) {
-    State& s = const_cast<State&>(cs);  // the taskbar height reads the root's file
+namespace {
+
+// The desktop under the windows: the background, the taskbar, Start and its mark.
+void compose_background(State& s, std::uint32_t x0, std::uint32_t y0, std::uint32_t cw,
+                        std::uint32_t ch, std::uint32_t* dst, std::size_t stride) {
     const std::uint32_t x1 = x0 + cw, y1 = y0 + ch;
     const std::uint32_t t = taskbar_px(s);
     const std::uint32_t bar_top = t < s.screen_h ? s.screen_h - t : 0;
@@ -565,21 +589,33 @@ void desktop_compose(const State& cs, std::uint32_t x0, std::uint32_t y0, std::u
     const std::int64_t mark = sb.w / 3, gap = std::max<std::int64_t>(1, sb.w / 20);
     const std::int64_t mx = sb.x + (sb.w - mark) / 2, my = sb.y + (sb.h - mark) / 2;
     const std::int64_t half = (mark - gap) / 2;
+    // Row by row in runs: the background, Start over it from the left edge, its mark's
+    // two tiles in the mark's rows.
+    const std::int64_t start_end = std::min<std::int64_t>(sb.x + sb.w, x1);
     for (std::uint32_t y = y0; y < y1; ++y) {
         std::uint32_t* row = dst + static_cast<std::size_t>(y - y0) * stride;
-        for (std::uint32_t x = x0; x < x1; ++x) {
-            std::uint32_t c = y < bar_top ? DESKTOP_BG : TASKBAR_BG;
-            if (x < sb.x + sb.w && y >= sb.y) {
-                c = START_BG;
-                const std::int64_t dx = x - mx, dy = y - my;
-                if (dx >= 0 && dy >= 0 && dx < mark && dy < mark &&
-                    (dx < half || dx >= mark - half) && (dy < half || dy >= mark - half)) {
-                    c = START_MARK;
-                }
-            }
-            row[x - x0] = c;
+        const auto fill = [&](std::int64_t a, std::int64_t b, std::uint32_t c) {
+            a = std::max<std::int64_t>(a, x0);
+            b = std::min<std::int64_t>(b, start_end);
+            if (a < b) std::fill(row + (a - x0), row + (b - x0), c);
+        };
+        std::fill(row, row + cw, y < bar_top ? DESKTOP_BG : TASKBAR_BG);
+        if (y < sb.y) continue;
+        fill(x0, start_end, START_BG);
+        const std::int64_t dy = y - my;
+        if (dy >= 0 && dy < mark && (dy < half || dy >= mark - half)) {
+            fill(mx, mx + std::min(half, mark), START_MARK);
+            fill(mx + std::max<std::int64_t>(mark - half, 0), mx + mark, START_MARK);
         }
     }
+}
+
+}  // namespace
+
+void desktop_compose(const State& cs, std::uint32_t x0, std::uint32_t y0, std::uint32_t cw,
+                     std::uint32_t ch, std::uint32_t* dst, std::size_t stride) {
+    State& s = const_cast<State&>(cs);  // the taskbar height reads the root's file
+    const std::uint32_t x1 = x0 + cw, y1 = y0 + ch;
     std::vector<const Win*> order;
     for (const auto& w : s.wins) {
         if (!w.hidden) order.push_back(&w);
@@ -589,7 +625,21 @@ void desktop_compose(const State& cs, std::uint32_t x0, std::uint32_t y0, std::u
         if (popup(*a) != popup(*b)) return popup(*b);
         return a->z < b->z;
     });
-    for (const Win* w : order) {
+    // Windows are opaque here: below the topmost one that covers the whole rectangle (as
+    // a present's rectangle is covered by its window) nothing shows.
+    std::size_t first = 0;
+    bool covered = false;
+    for (std::size_t i = order.size(); i-- > 0 && !covered;) {
+        const std::int64_t ox = win_client_x(s, *order[i]), oy = win_client_y(s, *order[i]);
+        covered = ox <= x0 && oy <= y0 && ox + order[i]->w >= x1 && oy + order[i]->h >= y1;
+        first = i;
+    }
+    if (!covered) {
+        first = 0;
+        compose_background(s, x0, y0, cw, ch, dst, stride);
+    }
+    for (std::size_t i = first; i < order.size(); ++i) {
+        const Win* w = order[i];
         const std::int64_t ox = win_client_x(s, *w), oy = win_client_y(s, *w);
         const std::int64_t sx0 = std::max<std::int64_t>(ox, x0);
         const std::int64_t sy0 = std::max<std::int64_t>(oy, y0);

@@ -3,6 +3,8 @@
 // calls; the desktop it shows is the capture's compositor, refreshed where it changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -115,6 +117,13 @@ class FrontendTest : public ::testing::Test {
         e.wheel.y = y;
         e.wheel.direction = dir;
         return send(e);
+    }
+    // The rectangles a front-end would refresh now, as {x, y, w, h}.
+    using Rects = std::vector<std::array<std::int64_t, 4>>;
+    static Rects damage() {
+        Rects out;
+        for (const auto& r : g->damage) out.push_back({r.x, r.y, r.w, r.h});
+        return out;
     }
     static bool window_event(Uint8 what, int d1 = 0, int d2 = 0) {
         SDL_Event e{};
@@ -298,15 +307,13 @@ TEST_F(FrontendTest, ClosingTheHostWindowClosesEveryAppWindowOnce) {
 }
 
 TEST_F(FrontendTest, ResizingTheHostWindowResizesTheScreen) {
-    g->damaged = false;
+    g->damage.clear();
     EXPECT_TRUE(window_event(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 700));
     EXPECT_EQ(plat::k_display(plat::DISP_WIDTH, 0, 0), 1024);
     EXPECT_EQ(plat::k_display(plat::DISP_HEIGHT, 0, 0), 700);
     EXPECT_EQ(plat::k_display(plat::DISP_SCALE, 0, 0), 2);
     EXPECT_EQ(plat::k_display(plat::DISP_HEAD_FIELD, 0, plat::HEAD_W), 1024);
-    EXPECT_TRUE(g->damaged);
-    EXPECT_EQ(g->dmg_x1, 1024);
-    EXPECT_EQ(g->dmg_y1, 700);
+    EXPECT_EQ(damage(), (Rects{{0, 0, 1024, 700}}));
     EXPECT_FALSE(window_event(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 700));  // no change
     // The taskbar follows the new bottom edge.
     const plat::sim::Image d = k->desktop();
@@ -314,31 +321,30 @@ TEST_F(FrontendTest, ResizingTheHostWindowResizesTheScreen) {
     EXPECT_NE(d.at(600, 700 - 61), d.at(600, 700 - 60));
 }
 
-// The damage a front-end refreshes covers what changed, and composing just that part
-// gives the same pixels as the whole capture.
-TEST_F(FrontendTest, DamageCoversChangesAndPartialComposeMatchesTheCapture) {
+// What a front-end refreshes is what changed, one rectangle per change that lies apart
+// from the others; composing just a part gives the same pixels as the whole capture.
+TEST_F(FrontendTest, DamageListsTheChangedRectanglesAndPartialComposeMatchesTheCapture) {
     using plat::sim::detail::desktop_compose;
     struct Step {
         const char* what;
         std::function<void()> act;
-        std::int64_t x0, y0, x1, y1;
+        Rects want;
     };
     const std::vector<Step> steps = {
-        {"move", [&] { plat::win_move(a, 10, 20); }, 10, 20, 300, 200},
-        {"hide", [&] { plat::win_set(b, plat::S_HIDDEN, 1); }, 250, 150, 450, 250},
-        {"show", [&] { plat::win_set(b, plat::S_HIDDEN, 0); }, 250, 150, 450, 250},
-        {"raise", [&] { k->set_active(a, true); }, 10, 20, 210, 120},
-        {"position", [&] { plat::win_set_pos(b, 1200, 700); }, 250, 150, 1280, 800},
-        {"destroy", [&] { plat::win_destroy(a); }, 10, 20, 210, 120},
+        // Where the window was and where it is: they overlap too little to be one.
+        {"move", [&] { plat::win_move(a, 10, 20); }, {{100, 100, 200, 100}, {10, 20, 200, 100}}},
+        {"hide", [&] { plat::win_set(b, plat::S_HIDDEN, 1); }, {{250, 150, 200, 100}}},
+        {"show", [&] { plat::win_set(b, plat::S_HIDDEN, 0); }, {{250, 150, 200, 100}}},
+        {"raise", [&] { k->set_active(a, true); }, {{10, 20, 200, 100}}},
+        {"position",
+         [&] { plat::win_set_pos(b, 1200, 700); },
+         {{250, 150, 200, 100}, {1200, 700, 80, 100}}},
+        {"destroy", [&] { plat::win_destroy(a); }, {{10, 20, 200, 100}}},
     };
     for (const auto& st : steps) {
-        g->damaged = false;
+        g->damage.clear();
         st.act();
-        ASSERT_TRUE(g->damaged) << st.what;
-        EXPECT_EQ(g->dmg_x0, st.x0) << st.what;
-        EXPECT_EQ(g->dmg_y0, st.y0) << st.what;
-        EXPECT_EQ(g->dmg_x1, st.x1) << st.what;
-        EXPECT_EQ(g->dmg_y1, st.y1) << st.what;
+        EXPECT_EQ(damage(), st.want) << st.what;
     }
     const plat::sim::Image whole = k->desktop();
     const std::uint32_t x = 1150, y = 680, w = 130, h = 120;  // window, desktop, taskbar, edge
@@ -347,6 +353,136 @@ TEST_F(FrontendTest, DamageCoversChangesAndPartialComposeMatchesTheCapture) {
     for (std::uint32_t r = 0; r < h; ++r) {
         for (std::uint32_t c = 0; c < w; ++c) {
             ASSERT_EQ(part[r * w + c], whole.at(x + c, y + r)) << c << "," << r;
+        }
+    }
+}
+
+// Changes are merged only where that sends few pixels more: a rectangle inside another
+// or overlapping it much, two close small ones (a caret and the glyph beside it), and
+// whatever a merged one then reaches; far-apart changes stay apart up to the list's
+// size, after which a new one joins the rectangle it grows least. All inside the screen.
+TEST_F(FrontendTest, DamageMergesOnlyWhatCostsFewPixels) {
+    using plat::sim::detail::desktop_damage;
+    struct Case {
+        const char* what;
+        Rects add, want;
+    };
+    const std::vector<Case> cases = {
+        {"inside", {{0, 0, 100, 100}, {10, 10, 5, 5}}, {{0, 0, 100, 100}}},
+        {"overlapping", {{0, 0, 100, 100}, {50, 0, 100, 100}}, {{0, 0, 150, 100}}},
+        {"apart", {{0, 0, 10, 10}, {500, 500, 10, 10}}, {{0, 0, 10, 10}, {500, 500, 10, 10}}},
+        {"close and small", {{0, 0, 30, 16}, {32, 0, 30, 16}}, {{0, 0, 62, 16}}},
+        {"a caret beside a far row",
+         {{352, 140, 2, 16}, {352, 400, 600, 20}},
+         {{352, 140, 2, 16}, {352, 400, 600, 20}}},
+        {"a merge reaches a third",
+         {{0, 0, 100, 100}, {200, 0, 100, 100}, {90, 0, 120, 100}},
+         {{0, 0, 300, 100}}},
+        {"clipped",
+         {{-10, -10, 20, 20}, {1270, 790, 50, 50}},
+         {{0, 0, 10, 10}, {1270, 790, 10, 10}}},
+        {"off the screen or empty", {{1280, 0, 10, 10}, {0, 800, 10, 10}, {5, 5, 0, 7}}, {}},
+    };
+    for (const auto& c : cases) {
+        g->damage.clear();
+        for (const auto& r : c.add) desktop_damage(*g, r[0], r[1], r[2], r[3]);
+        EXPECT_EQ(damage(), c.want) << c.what;
+    }
+    // More far-apart changes than the list holds: the last joins its nearest one.
+    g->damage.clear();
+    for (std::int64_t i = 0; i <= static_cast<std::int64_t>(plat::sim::detail::DAMAGE_RECTS); ++i) {
+        desktop_damage(*g, i * 40, i * 40, 1, 1);
+    }
+    const Rects got = damage();
+    ASSERT_EQ(got.size(), plat::sim::detail::DAMAGE_RECTS);
+    for (std::int64_t i = 0; i + 1 < static_cast<std::int64_t>(plat::sim::detail::DAMAGE_RECTS);
+         ++i) {
+        EXPECT_EQ(got[static_cast<std::size_t>(i)],
+                  (std::array<std::int64_t, 4>{i * 40, i * 40, 1, 1}));
+    }
+    const std::int64_t last = static_cast<std::int64_t>(plat::sim::detail::DAMAGE_RECTS) * 40;
+    EXPECT_EQ(got.back(), (std::array<std::int64_t, 4>{last - 40, last - 40, 41, 41}));
+}
+
+// The compositor fills the desktop in runs; held here to the plain form, one pixel at
+// a time, over taskbar heights and scales that move Start and its mark, windows that
+// overlap, a popup, a window half off the screen and a hidden one, in whole and in parts.
+TEST_F(FrontendTest, ComposeMatchesThePlainPixelByPixelForm) {
+    using plat::sim::detail::desktop_compose;
+    using plat::sim::detail::Win;
+    const kword popup = open(150, 120, "P");
+    plat::win_set(popup, plat::S_ROLE, 6);
+    open(1200, 760, "E");
+    const kword hidden = open(600, 300, "H");
+    plat::win_set(hidden, plat::S_HIDDEN, 1);
+    std::uint32_t seed = 1;
+    for (auto& w : g->wins) {
+        for (auto& p : w.surface) {
+            seed = seed * 1103515245u + 12345u;
+            p = seed;  // the top byte is set too: the compositor drops it
+        }
+    }
+    // The plain form: the background, Start and its mark, then the topmost window.
+    const auto plain = [&](std::uint32_t x, std::uint32_t y) {
+        const std::int64_t t =
+            std::min<std::int64_t>(plat::sim::detail::taskbar_px(*g), g->screen_h);
+        const std::int64_t bar_top = g->screen_h - t;
+        std::uint32_t c = static_cast<std::int64_t>(y) < bar_top ? 0x002E3A48u : 0x00191D23u;
+        if (static_cast<std::int64_t>(x) < t && static_cast<std::int64_t>(y) >= bar_top) {
+            c = 0x002B3340u;
+            const std::int64_t mark = t / 3, gap = std::max<std::int64_t>(1, t / 20);
+            const std::int64_t half = (mark - gap) / 2;
+            const std::int64_t dx = x - (t - mark) / 2, dy = y - (bar_top + (t - mark) / 2);
+            if (dx >= 0 && dy >= 0 && dx < mark && dy < mark && (dx < half || dx >= mark - half) &&
+                (dy < half || dy >= mark - half)) {
+                c = 0x004CC2FFu;
+            }
+        }
+        const Win* top = nullptr;
+        for (const auto& w : g->wins) {
+            const std::int64_t wx = plat::sim::detail::win_client_x(*g, w);
+            const std::int64_t wy = plat::sim::detail::win_client_y(*g, w);
+            if (w.hidden || x < wx || y < wy || x >= wx + w.w || y >= wy + w.h) continue;
+            const bool wp = w.role_set && w.role == 6,
+                       tp = top != nullptr && top->role_set && top->role == 6;
+            if (top == nullptr || (wp && !tp) || (wp == tp && w.z > top->z)) top = &w;
+        }
+        if (top != nullptr) {
+            const std::int64_t wx = plat::sim::detail::win_client_x(*g, *top);
+            const std::int64_t wy = plat::sim::detail::win_client_y(*g, *top);
+            c = top->surface[static_cast<std::size_t>(y - wy) * top->w + (x - wx)] & 0x00FFFFFF;
+        }
+        return c;
+    };
+    struct Part {
+        std::uint32_t x, y, w, h;
+    };
+    // Start and its mark, a one-pixel column through it, overlapping windows and the
+    // popup, the window at the screen's corner; parts inside one window (a present's),
+    // inside windows stacked over each other, and inside one partly under the popup.
+    const std::vector<Part> parts = {
+        {0, 0, 1280, 800},    {0, 600, 130, 200},  {3, 745, 1, 55},
+        {140, 110, 230, 140}, {1190, 750, 90, 50}, {110, 105, 50, 10},
+        {260, 160, 30, 30},   {300, 200, 40, 40},  {1200, 760, 80, 40}};
+    for (const std::uint32_t scale : {1u, 2u}) {
+        for (const std::uint32_t units : {1u, 2u, 3u, 7u, 20u, 30u, 40u, 399u}) {
+            g->scale = scale;
+            g->cfg.taskbar_h = units;
+            for (const Part& p : parts) {
+                if (p.w == 1280 && units != 30) continue;  // the whole screen once a scale
+                // A stride one wider than the part: the column past it stays untouched.
+                const std::size_t stride = p.w + 1;
+                std::vector<std::uint32_t> got(stride * p.h, 0xDEADBEEF);
+                desktop_compose(*g, p.x, p.y, p.w, p.h, got.data(), stride);
+                for (std::uint32_t r = 0; r < p.h; ++r) {
+                    for (std::uint32_t c = 0; c < p.w; ++c) {
+                        ASSERT_EQ(got[r * stride + c], plain(p.x + c, p.y + r))
+                            << "scale " << scale << " taskbar " << units << " at " << p.x + c << ","
+                            << p.y + r;
+                    }
+                    ASSERT_EQ(got[r * stride + p.w], 0xDEADBEEFu);
+                }
+            }
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,9 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/memory.h"
+#include "platform/sim/sdl/sdl.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/state.h"
 #include "platform/window.h"
@@ -539,6 +543,90 @@ TEST_F(SdlWindow, SleepsWaitOnHostInputAndEndEarlyForIt) {
     ::unsetenv("SDL_VIDEODRIVER");
 }
 
+// In this process, on a real window: the front-end hands SDL only the rectangles that
+// changed (a few pixels of a present, two presents apart as two rectangles, a moved
+// window where it was and where it is), and the whole screen only when it starts.
+TEST_F(SdlWindow, UpdatesCarryOnlyTheChangedRectangles) {
+    using Rects = std::vector<std::array<int, 4>>;
+    const auto last = [] {
+        Rects out;
+        for (const SDL_Rect& r : plat::sim::sdl::sdl_last_update())
+            out.push_back({r.x, r.y, r.w, r.h});
+        return out;
+    };
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    plat::sim::Config c;
+    c.root = root.path();
+    c.frontend = plat::sim::Frontend::Sdl;
+    c.time = plat::sim::Time::Real;
+    c.echo_stdout = false;
+    plat::sim::Kernel::install(c);
+    using plat::sim::detail::g;
+    std::string err;
+    ASSERT_TRUE(plat::sim::detail::g_visible->start(*g, &err)) << err;
+    g->visible = true;
+    EXPECT_EQ(last(), (Rects{{0, 0, static_cast<int>(SCREEN_W), static_cast<int>(SCREEN_H)}}));
+    // The surface goes to the X server as it is, not through a renderer's texture (which
+    // would send the whole window each time), unless the environment asks for that.
+    if (std::getenv("SDL_FRAMEBUFFER_ACCELERATION") == nullptr) {
+        EXPECT_EQ(SDL_GetRenderer(plat::sim::sdl::sdl_host_window()), nullptr);
+    }
+
+    constexpr std::uint32_t W = 200, H = 100;
+    const plat::kres fd = plat::sys_memfd_create(nullptr, plat::MFD_KELVRA);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(plat::sys_ftruncate(fd, W * H * 4), 0);
+    const plat::kres m = plat::sys_mmap(0, W * H * 4, plat::PROT_RW, plat::MAP_SHARED_, fd, 0);
+    ASSERT_GT(m, 0);
+    auto* px = reinterpret_cast<std::uint32_t*>(m);
+    const plat::kres h =
+        plat::win_create(WIN_X, WIN_Y, W, H, "W", static_cast<plat::kword>(fd) + 1);
+    plat::sys_close(fd);
+    ASSERT_GT(h, 0);
+    const auto win = static_cast<plat::kword>(h);
+    ASSERT_EQ(plat::win_query(win, plat::Q_SHARED_OK), 1);
+    const auto show = [] { plat::sim::detail::g_visible->poll(*g); };
+    // The server's first expose events ask for the whole screen again; they come once.
+    int quiet = 0;
+    for (int i = 0; i < 100 && quiet < 3; ++i) {
+        const std::uint64_t n = plat::sim::sdl::sdl_update_count();
+        sleep_ms(20);
+        show();
+        quiet = plat::sim::sdl::sdl_update_count() == n ? quiet + 1 : 0;
+    }
+    ASSERT_EQ(quiet, 3) << "the host window kept asking to be drawn";
+    ASSERT_EQ(plat::win_present(win, 0, 0, W, H), 0);
+    show();
+    EXPECT_EQ(last(), (Rects{{int{WIN_X}, int{WIN_Y}, int{W}, int{H}}}));
+
+    for (std::uint32_t i = 0; i < W * H; ++i) px[i] = BAR;
+    // A caret's worth.
+    ASSERT_EQ(plat::win_present(win, 10, 20, 2, 16), 0);
+    show();
+    EXPECT_EQ(last(), (Rects{{int{WIN_X} + 10, int{WIN_Y} + 20, 2, 16}}));
+    // Two presents far apart before the host is refreshed stay two rectangles.
+    ASSERT_EQ(plat::win_present(win, 0, 0, 4, 4), 0);
+    ASSERT_EQ(plat::win_present(win, 150, 80, 50, 20), 0);
+    show();
+    EXPECT_EQ(last(),
+              (Rects{{int{WIN_X}, int{WIN_Y}, 4, 4}, {int{WIN_X} + 150, int{WIN_Y} + 80, 50, 20}}));
+    // Nothing changed: no update at all.
+    const std::uint64_t before = plat::sim::sdl::sdl_update_count();
+    show();
+    EXPECT_EQ(plat::sim::sdl::sdl_update_count(), before);
+    ASSERT_EQ(plat::win_move(win, 700, 500), 0);
+    show();
+    EXPECT_EQ(last(),
+              (Rects{{int{WIN_X}, int{WIN_Y}, int{W}, int{H}}, {700, 500, int{W}, int{H}}}));
+
+    plat::sim::detail::g_visible->stop(*g);
+    g->visible = false;
+    plat::sim::Kernel::uninstall();
+    ::unsetenv("DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+}
+
 // "key=value" lines of a configuration file: the value of `key` ("" when absent).
 std::string conf_value(const std::string& path, const std::string& key) {
     std::stringstream ss(slurp(path));
@@ -702,6 +790,51 @@ TEST_F(SdlWindow, StartTypeEnterStartsTheApp) {
     // One start, of the app that was found.
     EXPECT_EQ(spawns(), std::vector<std::string>{"/apps/calculator.bdl/start"})
         << slurp(out_dir + "/spawns.jsonl");
+}
+
+// The start menu idle in its window: each caret blink presents the caret's own few
+// pixels (its column in the search field), which is all the front-end hands the host.
+TEST_F(SdlWindow, ACaretBlinkPresentsOnlyTheCaret) {
+    if (!have_dejavu()) {
+        GTEST_SKIP() << "the DejaVu fonts are not installed (fonts-dejavu-core)";
+    }
+    const std::string sys_root = work.path() + "/root";
+    ASSERT_EQ(run_tool({"/bin/bash", std::string(KELVRA_SOURCE_DIR) + "/tools/make-root.sh",
+                        std::string(KELVRA_SOURCE_DIR) + "/demo/root", sys_root},
+                       child_env({}), nullptr, 60000),
+              0)
+        << "the demo root could not be assembled";
+    start_launcher(
+        launcher_path(), {"debug"}, sys_root,
+        "screen=" + std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "@1\nuid=1000\n");
+    ASSERT_TRUE(wait_for_output("launcher: ready\n"))
+        << "the launcher did not get ready: " << launcher_out() << launcher_err();
+    sleep_ms(300);  // the frames of the start are done
+    // The program's call log is stamped with the same monotonic clock, in milliseconds.
+    const std::uint64_t t0 = now_ms();
+    sleep_ms(1300);  // two blinks at least (every 500 ms)
+    const std::uint64_t t1 = now_ms();
+    EXPECT_EQ(close_and_wait(), 0) << launcher_err();
+
+    std::stringstream ss(slurp(out_dir + "/calls.jsonl"));
+    std::string line;
+    int blinks = 0;
+    while (std::getline(ss, line)) {
+        if (json_field(line, "call") != "win_present") continue;
+        const std::uint64_t t = std::strtoull(json_field(line, "t").c_str(), nullptr, 10);
+        if (t < t0 || t > t1) continue;
+        const std::size_t at = line.find("\"a\":[");
+        ASSERT_NE(at, std::string::npos) << line;
+        std::stringstream args(line.substr(at + 5));
+        std::uint64_t handle = 0, pos = 0, size = 0;
+        char comma = 0;
+        ASSERT_TRUE(args >> handle >> comma >> pos >> comma >> size) << line;
+        const std::uint64_t w = size >> 16, h = size & 0xFFFF;
+        EXPECT_LE(w, 4u) << line;
+        EXPECT_LE(h, 32u) << line;
+        ++blinks;
+    }
+    EXPECT_GE(blinks, 2) << "the caret did not blink while the menu was idle";
 }
 
 }  // namespace

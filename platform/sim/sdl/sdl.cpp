@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/window.h"
@@ -30,7 +31,10 @@ struct Host {
     SDL_Window* win = nullptr;
     SDL_Cursor* cursors[4] = {};
     int shown_cursor = -1;
-    std::vector<std::uint32_t> buf;  // one composed rectangle
+    std::vector<std::uint32_t> buf;  // one composed rectangle (a surface of another format)
+    std::vector<SDL_Rect> rects;     // the rectangles of one update
+    std::vector<SDL_Rect> shown;     // those of the last update, for the tests
+    std::uint64_t updates = 0;
     std::int64_t px = 0, py = 0;     // last pointer position (screen pixels)
     bool pointer_in = false;         // the pointer is inside the host window
     kword grab = 0;                  // window that got the press while buttons are held
@@ -200,7 +204,7 @@ bool screen_resize(State& s, int w, int h) {
     return true;
 }
 
-// Shows the changed desktop rectangle and the pointer shape.
+// Shows the changed desktop rectangles and the pointer shape.
 void flush(State& s) {
     if (host.win == nullptr) return;
     const bool over_window =
@@ -214,30 +218,44 @@ void flush(State& s) {
         SDL_SetCursor(host.cursors[slot]);
         host.shown_cursor = slot;
     }
-    if (!s.damaged) return;
+    if (s.damage.empty()) return;
     SDL_Surface* surf = SDL_GetWindowSurface(host.win);
     if (surf == nullptr) return;
-    const std::int64_t x0 = s.dmg_x0, y0 = s.dmg_y0;
-    const std::int64_t x1 =
-        std::min<std::int64_t>(s.dmg_x1, std::min<std::int64_t>(surf->w, s.screen_w));
-    const std::int64_t y1 =
-        std::min<std::int64_t>(s.dmg_y1, std::min<std::int64_t>(surf->h, s.screen_h));
-    s.damaged = false;
-    if (x0 >= x1 || y0 >= y1) return;
-    const auto w = static_cast<std::uint32_t>(x1 - x0), h = static_cast<std::uint32_t>(y1 - y0);
-    host.buf.resize(static_cast<std::size_t>(w) * h);
-    detail::desktop_compose(s, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), w, h,
-                            host.buf.data(), w);
+    const std::int64_t sw = std::min<std::int64_t>(surf->w, s.screen_w);
+    const std::int64_t sh = std::min<std::int64_t>(surf->h, s.screen_h);
+    host.rects.clear();
+    for (const detail::Rect& d : s.damage) {
+        const std::int64_t x1 = std::min(d.x + d.w, sw), y1 = std::min(d.y + d.h, sh);
+        if (d.x >= x1 || d.y >= y1) continue;
+        host.rects.push_back(SDL_Rect{static_cast<int>(d.x), static_cast<int>(d.y),
+                                      static_cast<int>(x1 - d.x), static_cast<int>(y1 - d.y)});
+    }
+    s.damage.clear();
+    if (host.rects.empty()) return;
     if (SDL_MUSTLOCK(surf) && SDL_LockSurface(surf) != 0) return;
-    auto* dst = static_cast<std::uint8_t*>(surf->pixels) + y0 * surf->pitch +
-                x0 * surf->format->BytesPerPixel;
-    SDL_ConvertPixels(static_cast<int>(w), static_cast<int>(h), SDL_PIXELFORMAT_RGB888,
-                      host.buf.data(), static_cast<int>(w * 4), surf->format->format, dst,
-                      surf->pitch);
+    // The compositor's pixels are the X11 surface's own format: composed in place there,
+    // else through a buffer and converted.
+    const bool in_place = surf->format->format == SDL_PIXELFORMAT_RGB888 && surf->pitch % 4 == 0;
+    for (const SDL_Rect& r : host.rects) {
+        const auto x = static_cast<std::uint32_t>(r.x), y = static_cast<std::uint32_t>(r.y);
+        const auto w = static_cast<std::uint32_t>(r.w), h = static_cast<std::uint32_t>(r.h);
+        auto* dst = static_cast<std::uint8_t*>(surf->pixels) +
+                    static_cast<std::ptrdiff_t>(y) * surf->pitch +
+                    static_cast<std::ptrdiff_t>(x) * surf->format->BytesPerPixel;
+        if (in_place) {
+            detail::desktop_compose(s, x, y, w, h, reinterpret_cast<std::uint32_t*>(dst),
+                                    static_cast<std::size_t>(surf->pitch) / 4);
+            continue;
+        }
+        host.buf.resize(static_cast<std::size_t>(w) * h);
+        detail::desktop_compose(s, x, y, w, h, host.buf.data(), w);
+        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, host.buf.data(), r.w * 4,
+                          surf->format->format, dst, surf->pitch);
+    }
     if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
-    const SDL_Rect r{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(w),
-                     static_cast<int>(h)};
-    SDL_UpdateWindowSurfaceRects(host.win, &r, 1);
+    SDL_UpdateWindowSurfaceRects(host.win, host.rects.data(), static_cast<int>(host.rects.size()));
+    host.shown = host.rects;
+    ++host.updates;
 }
 
 bool drain(State& s) {
@@ -253,6 +271,14 @@ bool start(State& s, std::string* err) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         *err = std::string("cannot open the window: ") + SDL_GetError();
         return false;
+    }
+    // On X11 the window surface goes straight to the server (shared memory, only the
+    // changed rectangles); SDL's default there is a texture drawn through OpenGL, which
+    // sends the whole window every frame and takes long to set up on a software GL.
+    // The environment variable SDL_FRAMEBUFFER_ACCELERATION still decides where set.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     int w = static_cast<int>(s.screen_w), h = static_cast<int>(s.screen_h);
     SDL_Rect usable{};
@@ -444,6 +470,18 @@ bool sdl_handle_event(State& s, const SDL_Event& ev) {
         default:
             return false;
     }
+}
+
+std::vector<SDL_Rect> sdl_last_update() {
+    return host.shown;
+}
+
+std::uint64_t sdl_update_count() {
+    return host.updates;
+}
+
+SDL_Window* sdl_host_window() {
+    return host.win;
 }
 
 void sdl_reset_pointer() {

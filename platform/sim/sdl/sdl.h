@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/sim/state.h"
 
@@ -22,6 +24,14 @@ std::uint32_t sdl_pointer_mods(Uint16 mod);
 // Turns one host event into simulated input; true when the program got something
 // (an event, the power key, a focus change, a new screen size).
 bool sdl_handle_event(detail::State& s, const SDL_Event& ev);
+
+// The rectangles of the front-end's last update of the host window (screen pixels),
+// and the number of updates since it started.
+std::vector<SDL_Rect> sdl_last_update();
+std::uint64_t sdl_update_count();
+
+// The host window (null before the start and after the stop).
+SDL_Window* sdl_host_window();
 
 // Forgets the pointer state (held buttons, the window that holds the pointer).
 void sdl_reset_pointer();
