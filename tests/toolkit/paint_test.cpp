@@ -1,5 +1,8 @@
 // The paint pass: what a keystroke presents, colours of every kind end to end by pixel,
 // the focus ring and the keep-opaque text marks.
+#include <algorithm>
+#include <vector>
+
 #include "lib/glim/app/tk_build.h"
 #include "lib/glim/app/tk_draw.h"
 #include "lib/glim/app/tk_field.h"
@@ -34,6 +37,64 @@ TEST_F(ToolkitTest, AKeystrokePresentsOnlyTheChangedPartOfTheField) {
         EXPECT_LT(p[0].w * p[0].h, 640u * 640u / 10);
     }
     EXPECT_STREQ(tk_field_text(demo::ID_FIELD), "a");
+}
+
+// A field edit and the caret blink repaint only what the field can reach, and each of
+// those frames is the frame a whole repaint gives. A word changed in the back buffer far
+// from the field stays there through such a frame (nothing outside the field is cleared,
+// painted or compared) and never reaches the window; a rebuild repaints everything.
+TEST_F(ToolkitTest, FieldEditsRepaintOnlyTheFieldAndEqualAWholeFrame) {
+    if (!fonts()) GTEST_SKIP() << "DejaVu fonts are not installed";
+    boot();
+    ASSERT_TRUE(demo::start(0, 0, 640, 640));
+    tk_step();
+    tk_focus_widget(demo::ID_FIELD);
+    settle();
+    std::uint32_t* back = glimapp_draw_buffer();
+    const std::uint32_t* front = glimapp_front_buffer();
+    ASSERT_NE(front, nullptr);
+    const std::uint64_t w = glimapp_width(), n = w * glimapp_height();
+    const std::uint64_t marker = (glimapp_height() - 3) * w + 5;  // bottom left
+    auto whole_frame_is_the_same = [&] {
+        const std::vector<std::uint32_t> shown(front, front + n);
+        tk_request_repaint();
+        tk_step();
+        EXPECT_EQ(glimapp_changed_words(), 0u);
+        EXPECT_TRUE(std::equal(shown.begin(), shown.end(), front));
+    };
+    // Typing, erasing back to the placeholder and typing again, then moving the caret.
+    const char* keys[] = {"a", "b", "c", "\x7f", "\x7f", "\x7f", "x", "y"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        back[marker] ^= 0x00FFFFFFu;
+        k().key_bytes(handle(), key);
+        const std::uint64_t painted = tk_state()->paint_count;
+        tk_step();
+        ASSERT_EQ(tk_state()->paint_count, painted + 1);
+        EXPECT_NE(back[marker], front[marker]);
+        back[marker] = front[marker];
+        whole_frame_is_the_same();
+    }
+    k().key(handle(), Key::Left);
+    back[marker] ^= 0x00FFFFFFu;
+    tk_step();
+    EXPECT_NE(back[marker], front[marker]);
+    back[marker] = front[marker];
+    whole_frame_is_the_same();
+    // The caret's next blink.
+    back[marker] ^= 0x00FFFFFFu;
+    const std::uint8_t caret = tk_state()->fields.caret_visible;
+    for (int i = 0; i < 2000 && tk_state()->fields.caret_visible == caret; ++i) tk_step();
+    ASSERT_NE(tk_state()->fields.caret_visible, caret);
+    EXPECT_NE(back[marker], front[marker]);
+    back[marker] = front[marker];
+    whole_frame_is_the_same();
+    // A rebuild paints the whole frame: the changed word is painted over.
+    back[marker] ^= 0x00FFFFFFu;
+    tk_request_rebuild();
+    tk_step();
+    EXPECT_EQ(back[marker], front[marker]);
+    EXPECT_STREQ(tk_field_text(demo::ID_FIELD), "xy");
 }
 
 // Squares in three kinds of colour: a palette entry the bridge copies from the system

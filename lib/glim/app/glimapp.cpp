@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/base/num.h"
 #include "lib/glim/app/tk_report.h"
 #include "lib/glim/canvas/canvas.h"
@@ -62,10 +66,76 @@ u64 load64(const unsigned char* p) {
     return v;
 }
 
+// One bit per 8-byte word of the 64-byte blocks at f and b that differs.
+inline unsigned block_changes(const unsigned char* f, const unsigned char* b) {
+#if defined(__SSE2__)
+    // Equal 4-byte halves, four bits per 16 bytes; a word changed when either half did.
+    unsigned eq = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16 * k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+        eq |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y))))
+              << (4 * k);
+    }
+    unsigned ch = ~eq & 0xFFFFu;
+    // Bit 2k or 2k + 1 set: word k changed; gathered into bit k.
+    ch = (ch | ch >> 1) & 0x5555u;
+    ch = (ch | ch >> 1) & 0x3333u;
+    ch = (ch | ch >> 2) & 0x0F0Fu;
+    return (ch | ch >> 4) & 0x00FFu;
+#else
+    unsigned m = 0;
+    for (unsigned k = 0; k < 8; ++k)
+        m |= static_cast<unsigned>(load64(f + 8 * k) != load64(b + 8 * k)) << k;
+    return m;
+#endif
+}
+
+// Copies a 64-byte block from b to f.
+inline void copy_block(unsigned char* f, const unsigned char* b) {
+#if defined(__SSE2__)
+    for (int k = 0; k < 4; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + 16 * k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k)));
+#else
+    std::memcpy(f, b, 64);
+#endif
+}
+
+// Bits set in each byte value.
+struct BitCounts {
+    std::uint8_t n[256];
+    constexpr BitCounts() : n() {
+        for (int i = 0; i < 256; ++i) n[i] = static_cast<std::uint8_t>((i & 1) + n[i / 2]);
+    }
+};
+constexpr BitCounts kBits;
+
+// What a diff found: the first changed byte offset, the end of the last changed word,
+// the lowest and highest changed byte columns and the changed words.
+struct Band {
+    u64 first, end, low, high, count;
+};
+
+// The changed words m (bit k: word k) of the block at byte column c of the row at byte
+// offset row; blocks come in increasing offsets.
+inline void note_block(Band* d, u64 row, u64 c, unsigned m) {
+    const u64 lo = static_cast<u64>(__builtin_ctz(m)) * 8;
+    const u64 hi = static_cast<u64>(31 - __builtin_clz(m)) * 8 + 8;
+    if (d->count == 0) d->first = row + c + lo;
+    d->end = row + c + hi;
+    if (c + lo < d->low) d->low = c + lo;
+    if (c + hi > d->high) d->high = c + hi;
+    d->count += kBits.n[m & 0xFF];
+}
+
 void present_full() {
     wlib_canvas_damage(g.canvas_widget);
     wlib_paint_all_full();
 }
+
+// What a present does once the diff counted n changed words.
+void present_changed(u64 n);
 
 }  // namespace
 
@@ -214,7 +284,32 @@ void glimapp_clear() {
     for (u64 i = 0; i < n; ++i) g.draw[i] = word;
 }
 
+bool glimapp_can_limit() {
+    return g.bound != 0 && g.front != nullptr && g.present_full == 0 && g.width % 2 == 0;
+}
+
+void glimapp_clear_rect(u64 x0, u64 y0, u64 x1, u64 y1) {
+    if (g.bound == 0) return;
+    if (x1 > g.width) x1 = g.width;
+    if (y1 > g.height) y1 = g.height;
+    if (x0 > x1) x0 = x1;
+    if (y0 > y1) y0 = y1;
+    Canvas* c = glimb_app_canvas();
+    while (c->clip_level > 0) canvas_pop_clip(c);
+    c->clip_x0[0] = static_cast<double>(x0);
+    c->clip_y0[0] = static_cast<double>(y0);
+    c->clip_x1[0] = static_cast<double>(x1);
+    c->clip_y1[0] = static_cast<double>(y1);
+    const u32 word = canvas_opaque_word(glimapp_theme()->palette[0]);
+    for (u64 y = y0; y < y1; ++y) {
+        u32* row = g.draw + y * g.width;
+        for (u64 x = x0; x < x1; ++x) row[x] = word;
+    }
+}
+
 std::uint64_t glimapp_diff_copy(u32* front, const u32* back, u64 bytes) {
+    if (g.width != 0 && g.width % 2 == 0 && bytes == g.width * g.height * 4)
+        return glimapp_diff_copy_rect(front, back, 0, 0, g.width, g.height);
     const u64 stride = g.width != 0 ? g.width * 4 : bytes;
     u64 first = bytes, end = 0, low = stride, high = 0, count = 0;
     auto* f = reinterpret_cast<unsigned char*>(front);
@@ -229,9 +324,7 @@ std::uint64_t glimapp_diff_copy(u32* front, const u32* back, u64 bytes) {
         }
         if (o % 64 == 0 && o + 64 <= bytes) {
             // One bit per changed word of the 64-byte block.
-            unsigned m = 0;
-            for (unsigned k = 0; k < 8; ++k)
-                m |= static_cast<unsigned>(load64(f + o + 8 * k) != load64(b + o + 8 * k)) << k;
+            const unsigned m = block_changes(f + o, b + o);
             if (m == 0) {
                 o += 64;
                 continue;
@@ -293,6 +386,45 @@ std::uint64_t glimapp_diff_copy(u32* front, const u32* back, u64 bytes) {
     return count;
 }
 
+std::uint64_t glimapp_diff_copy_rect(u32* front, const u32* back, u64 x0, u64 y0, u64 x1, u64 y1) {
+    const u64 stride = g.width * 4;
+    const u64 bytes = stride * g.height;
+    if (g.width % 2 != 0) return glimapp_diff_copy(front, back, bytes);
+    // Whole 8-byte words of the buffer: the width is even, so every word lies in one row,
+    // and the rows are walked in order, each word once, as the whole-buffer diff walks them.
+    x0 &= ~u64{1};
+    x1 = (x1 + 1) & ~u64{1};
+    if (x1 > g.width) x1 = g.width;
+    if (y1 > g.height) y1 = g.height;
+    Band d{bytes, 0, stride, 0, 0};
+    auto* f = reinterpret_cast<unsigned char*>(front);
+    const auto* b = reinterpret_cast<const unsigned char*>(back);
+    const u64 c0 = x0 * 4, c1 = x1 * 4;
+    for (u64 y = y0; y < y1 && c0 < c1; ++y) {
+        unsigned char* fr = f + y * stride;
+        const unsigned char* br = b + y * stride;
+        // Most rows of a frame are unchanged: compared at memory speed.
+        if (std::memcmp(fr + c0, br + c0, c1 - c0) == 0) continue;
+        u64 c = c0;
+        for (; c + 64 <= c1; c += 64) {
+            const unsigned m = block_changes(fr + c, br + c);
+            if (m == 0) continue;
+            copy_block(fr + c, br + c);
+            note_block(&d, y * stride, c, m);
+        }
+        for (; c < c1; c += 8) {
+            if (load64(fr + c) == load64(br + c)) continue;
+            std::memcpy(fr + c, br + c, 8);
+            note_block(&d, y * stride, c, 1);
+        }
+    }
+    g.first_changed = d.first;
+    g.end_changed = d.end;
+    g.col_low = d.low;
+    g.col_high = d.high;
+    return d.count;
+}
+
 bool glimapp_changed_band(u64* left, u64* top, u64* right, u64* bottom) {
     if (g.width == 0 || g.first_changed >= g.end_changed) return false;
     const u64 stride = g.width * 4;
@@ -327,7 +459,28 @@ void glimapp_present() {
         present_full();
         return;
     }
-    const u64 n = glimapp_diff_copy(g.front, g.draw, g.width * g.height * 4);
+    present_changed(glimapp_diff_copy(g.front, g.draw, g.width * g.height * 4));
+}
+
+void glimapp_present_rect(u64 x0, u64 y0, u64 x1, u64 y1) {
+    if (g.bound == 0) return;
+    Canvas* c = glimb_app_canvas();
+    while (c->clip_level > 0) canvas_pop_clip(c);
+    c->clip_x0[0] = 0.0;
+    c->clip_y0[0] = 0.0;
+    c->clip_x1[0] = static_cast<double>(g.width);
+    c->clip_y1[0] = static_cast<double>(g.height);
+    if (g.front == nullptr) {
+        present_full();
+        return;
+    }
+    present_changed(g.width % 2 == 0 ? glimapp_diff_copy_rect(g.front, g.draw, x0, y0, x1, y1)
+                                     : glimapp_diff_copy(g.front, g.draw, g.width * g.height * 4));
+}
+
+namespace {
+
+void present_changed(u64 n) {
     g.changed_words = n;
     if (g.present_full != 0) {
         g.present_full = 0;
@@ -344,6 +497,8 @@ void glimapp_present() {
     }
     present_full();
 }
+
+}  // namespace
 
 void glimapp_mark_rect(u64 x, u64 y, u64 w, u64 h) {
     if (g.bound == 0 || w == 0 || h == 0 || x >= g.width || y >= g.height) return;

@@ -66,10 +66,27 @@ bool glimapp_resize_back(std::uint64_t w, std::uint64_t h);
 bool glimapp_rebind();
 void glimapp_clear();
 void glimapp_present();
+// A frame limited to one rectangle (x1, y1 exclusive): possible while the back buffer
+// holds the last presented frame (a back buffer in use, no full present pending, an even
+// width so that the diff's 8-byte words never cross a row).
+bool glimapp_can_limit();
+// The clear of a limited frame: the clip stack reset with the rectangle (cut to the
+// surface) as its base level, and only that rectangle filled with the background.
+void glimapp_clear_rect(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1);
+// The present of a limited frame: the base clip set back to the whole surface, the
+// rectangle compared and copied, and the changed band presented as glimapp_present
+// would present it. The same words, band and count as a whole-frame diff, provided
+// nothing outside the rectangle changed since the last present.
+void glimapp_present_rect(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1);
 // Copies the changed words from back to front; the number of 8-byte words that differed
 // (a 4-byte tail counts as one). Records the changed band for the present.
 std::uint64_t glimapp_diff_copy(std::uint32_t* front, const std::uint32_t* back,
                                 std::uint64_t bytes);
+// The same over the columns [x0, x1) of the rows [y0, y1) of a surface of the host's
+// width (even), widened to whole 8-byte words; records the band as glimapp_diff_copy does.
+std::uint64_t glimapp_diff_copy_rect(std::uint32_t* front, const std::uint32_t* back,
+                                     std::uint64_t x0, std::uint64_t y0, std::uint64_t x1,
+                                     std::uint64_t y1);
 // The band the last diff found: rows from the first to the last changed word, columns
 // from the leftmost to the rightmost changed byte column (x1, y1 exclusive); false when
 // nothing changed or the surface has no width.

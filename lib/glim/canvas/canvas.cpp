@@ -97,13 +97,32 @@ inline double clip_cov_at(const Canvas* c, std::uint64_t x, std::uint64_t y) {
     return v;
 }
 
-// The opaque partial-coverage blend (mode 0, alpha 255).
+// The opaque partial-coverage blend (mode 0, alpha 255): each channel
+// canvas_unit_to_u8(s v + d (1 - v)), the alpha's source 1 (1 x v is v). With SSE2 two
+// channels per register: the same products, sums and rounding in the same order, so the
+// same bytes. The sums lie in [0, 1] (a mix of units) and v in (0, 1), so x 255 + 0.5 is
+// never negative or NaN, and capping at 255 before truncating is what canvas_unit_to_u8
+// does.
 inline std::uint32_t over_unit_word(std::uint32_t d, double r, double g, double b, double v) {
     const double iv = 1.0 - v;
+#if defined(__SSE2__)
+    const __m128d vv = _mm_set1_pd(v), ivv = _mm_set1_pd(iv);
+    const __m128d k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+    const __m128d d01 = _mm_set_pd(unit_of(px_byte(d, 1)), unit_of(px_byte(d, 0)));
+    const __m128d d23 = _mm_set_pd(unit_of(px_byte(d, 3)), unit_of(px_byte(d, 2)));
+    __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_set_pd(g, r), vv), _mm_mul_pd(d01, ivv));
+    __m128d hi = _mm_add_pd(_mm_set_pd(v, b * v), _mm_mul_pd(d23, ivv));
+    lo = _mm_min_pd(_mm_add_pd(_mm_mul_pd(lo, k255), half), k255);
+    hi = _mm_min_pd(_mm_add_pd(_mm_mul_pd(hi, k255), half), k255);
+    const __m128i w = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+    const __m128i w16 = _mm_packs_epi32(w, w);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w16, w16)));
+#else
     return pack(canvas_unit_to_u8(r * v + unit_of(px_byte(d, 0)) * iv),
                 canvas_unit_to_u8(g * v + unit_of(px_byte(d, 1)) * iv),
                 canvas_unit_to_u8(b * v + unit_of(px_byte(d, 2)) * iv),
                 canvas_unit_to_u8(v + unit_of(px_byte(d, 3)) * iv));
+#endif
 }
 
 // The integer over at full coverage for a whole run: for each byte v = A s + (255 - A) d
@@ -175,6 +194,22 @@ struct Opaque {
     std::uint32_t word;
     double r, g, b;
 };
+
+// The first pixel index at or after v whose unit span can overlap [v, ...): floor(v) in
+// [0, limit]; and the first index past the spans that can overlap [..., v): ceil(v) in
+// [0, limit]. A NaN edge gives the whole range.
+inline std::int64_t clip_floor(double v, std::int64_t limit) {
+    if (!(v > 0.0)) return 0;
+    const double l = static_cast<double>(limit);
+    return v < l ? static_cast<std::int64_t>(v) : limit;
+}
+inline std::int64_t clip_ceil(double v, std::int64_t limit) {
+    const double l = static_cast<double>(limit);
+    if (!(v < l)) return limit;
+    if (!(v > 0.0)) return 0;
+    const auto i = static_cast<std::int64_t>(v);
+    return static_cast<double>(i) < v ? i + 1 : i;
+}
 
 // The first column at or after i in [i, n) with coverage above 0 (n when none): outlines
 // and glyph rows leave long uncovered stretches between their edges.
@@ -600,7 +635,13 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
     if (lo > bx1) lo = bx1;
     std::int64_t hi = ix1 - dx < bx1 ? ix1 - dx : bx1;
     if (hi < lo) hi = lo;
+    // Pixels outside [kx0, kx1) x [ky0, ky1) have no clip coverage: blending them with it
+    // changes nothing, so they are not visited.
+    const std::int64_t kx0 = clip_floor(c->clip_x0[l], W), kx1 = clip_ceil(c->clip_x1[l], W);
+    const std::int64_t ky0 = clip_floor(c->clip_y0[l], H), ky1 = clip_ceil(c->clip_y1[l], H);
     auto edge = [&](const double* row, std::int64_t y, std::int64_t a, std::int64_t b) {
+        if (a < kx0 - dx) a = kx0 - dx;
+        if (b > kx1 - dx) b = kx1 - dx;
         for (std::int64_t x = a; x < b; ++x) {
             const double v = row[x];
             const std::int64_t X = dx + x;
@@ -611,7 +652,7 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
     };
     for (std::int64_t y = by0; y < by1; ++y) {
         const std::int64_t Y = dy + y;
-        if (Y < 0 || Y >= H) continue;
+        if (Y < ky0 || Y >= ky1) continue;
         // The next row's edge pixels are read (partial coverage); fetch them early.
         if (Y + 4 < H) {
             const std::int64_t e0 = dx + bx0 > 0 ? dx + bx0 : 0;

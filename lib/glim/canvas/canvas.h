@@ -93,6 +93,21 @@ constexpr std::uint32_t canvas_opaque_word(std::uint32_t c) {
     return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
+// The pixel word d under an opaque pixel word at coverage a / 255 for a in 1..254, in
+// integers: each byte (w a + d (255 - a)) / 255 rounded half up, computed as
+// (v + 128 + ((v + 128) >> 8)) >> 8, two bytes per 16-bit lane. These are the bytes
+// canvas_blend_px gives for the colour at coverage a / 255.0 with blend mode 0 (the
+// double form's rounding errors never reach a rounding boundary: v / 255 is at least
+// 1 / 510 away from one); held to it over every (a, w, d) byte in the canvas tests.
+inline std::uint32_t canvas_cover_u8(std::uint32_t d, std::uint32_t word, std::uint32_t a) {
+    const std::uint32_t m = 0xFF00FF, ia = 255 - a;
+    std::uint32_t rb = (word & m) * a + (d & m) * ia + 0x800080;
+    std::uint32_t ga = ((word >> 8) & m) * a + ((d >> 8) & m) * ia + 0x800080;
+    rb = ((rb + ((rb >> 8) & m)) >> 8) & m;
+    ga = ((ga + ((ga >> 8) & m)) >> 8) & m;
+    return rb | ga << 8;
+}
+
 // Compositing.
 void canvas_blend_px(const Canvas* c, std::uint32_t* px, std::uint32_t colour, double cov);
 void canvas_over_u8(std::uint32_t* px, std::uint32_t colour);
