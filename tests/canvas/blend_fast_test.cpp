@@ -2,6 +2,7 @@
 // single-pixel blend (canvas_blend_px) over every byte combination they take.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -70,6 +71,35 @@ TEST(CanvasPartialBlend, OpaqueRowsMatchThePixelBlendForEveryBytePair) {
                     << "coverage " << v << " source " << s << " destination " << d;
         }
     }
+}
+
+// Coverage below CANVAS_NO_EFFECT changes no byte in blend mode 0, whatever the colour
+// and the pixel: every (alpha, source byte, destination byte) per channel (and every
+// destination alpha) at the largest such coverage, and opaque colours at smaller ones.
+TEST(CanvasPartialBlend, CoverageBelowTheNoEffectBoundLeavesEveryPixel) {
+    TestCanvas tc(1, 1);
+    const double top = std::nextafter(CANVAS_NO_EFFECT, 0.0);
+    std::uint64_t changed = 0;
+    for (std::uint32_t a = 1; a < 256; ++a) {
+        for (std::uint32_t s = 0; s < 256; ++s) {
+            const std::uint32_t colour = a << 24 | (spread(s) & 0xFF) << 16 |
+                                         ((spread(s) >> 8) & 0xFF) << 8 | (spread(s) >> 16);
+            for (std::uint32_t d = 0; d < 256; ++d) {
+                const std::uint32_t dst = spread(d) | (d ^ 0xC3) << 24;
+                std::uint32_t px = dst;
+                canvas_blend_px(tc.get(), &px, colour, top);
+                if (px != dst) ++changed;
+                if (a == 255) {
+                    for (const double v : {CANVAS_NO_EFFECT / 3, 1e-9, 1e-17, 5e-324}) {
+                        px = dst;
+                        canvas_blend_px(tc.get(), &px, colour, v);
+                        if (px != dst) ++changed;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(changed, 0u);
 }
 
 }  // namespace

@@ -405,18 +405,32 @@ std::uint64_t glimapp_diff_copy_rect(u32* front, const u32* back, u64 x0, u64 y0
         const unsigned char* br = b + y * stride;
         // Most rows of a frame are unchanged: compared at memory speed.
         if (std::memcmp(fr + c0, br + c0, c1 - c0) == 0) continue;
-        u64 c = c0;
+        // The row's first and last changed blocks hold its lowest and highest changed
+        // columns; the others are only counted.
+        u64 c = c0, first_c = 0, last_c = 0;
+        unsigned first_m = 0, last_m = 0;
+        u64 count = 0;
         for (; c + 64 <= c1; c += 64) {
             const unsigned m = block_changes(fr + c, br + c);
             if (m == 0) continue;
             copy_block(fr + c, br + c);
-            note_block(&d, y * stride, c, m);
+            if (first_m == 0) first_c = c, first_m = m;
+            last_c = c;
+            last_m = m;
+            count += kBits.n[m];
         }
         for (; c < c1; c += 8) {
             if (load64(fr + c) == load64(br + c)) continue;
             std::memcpy(fr + c, br + c, 8);
-            note_block(&d, y * stride, c, 1);
+            if (first_m == 0) first_c = c, first_m = 1;
+            last_c = c;
+            last_m = 1;
+            ++count;
         }
+        if (first_m == 0) continue;
+        note_block(&d, y * stride, first_c, first_m);
+        if (last_c != first_c) note_block(&d, y * stride, last_c, last_m);
+        d.count += count - kBits.n[first_m] - (last_c != first_c ? kBits.n[last_m] : 0);
     }
     g.first_changed = d.first;
     g.end_changed = d.end;
