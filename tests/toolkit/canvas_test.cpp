@@ -418,6 +418,37 @@ TEST_F(CanvasHostTest, ARefusedRebindWithoutABackBufferLeavesNoReleasedBufferInU
     EXPECT_EQ(shown(799, 599), theme_role(0));
 }
 
+// The present clears what it compares: afterwards every back-buffer word is the frame's
+// background, and the next frame's clear has nothing left to fill; with another
+// background (a theme change) the clear fills again.
+TEST_F(CanvasHostTest, ThePresentLeavesTheBackBufferCleared) {
+    FnBuild b;
+    ASSERT_TRUE(start(64, 32, &b.head));
+    tk_step();
+    std::uint32_t* px = glimapp_draw_buffer();
+    ASSERT_NE(glimapp_front_buffer(), nullptr);
+    const std::uint32_t bg = canvas_opaque_word(glimapp_theme()->palette[0]);
+    glimapp_clear();
+    for (std::uint64_t i = 0; i < 64 * 32; i += 3) px[i] = 0xFF102030u;
+    glimapp_present();
+    for (std::uint64_t i = 0; i < 64 * 32; ++i) ASSERT_EQ(px[i], bg) << i;
+    EXPECT_EQ(glimapp_front_buffer()[3], 0xFF102030u);
+    glimapp_clear();
+    for (std::uint64_t i = 0; i < 64 * 32; ++i) ASSERT_EQ(px[i], bg) << i;
+    // A rectangle's present clears the rectangle (widened to whole words).
+    glimapp_clear_rect(10, 0, 21, 5);
+    for (std::uint64_t y = 0; y < 5; ++y)
+        for (std::uint64_t x = 10; x < 21; ++x) px[y * 64 + x] = 0xFF405060u;
+    glimapp_present_rect(10, 0, 21, 5);
+    for (std::uint64_t i = 0; i < 64 * 32; ++i) ASSERT_EQ(px[i], bg) << i;
+    EXPECT_EQ(glimapp_front_buffer()[4 * 64 + 20], 0xFF405060u);
+    const std::uint32_t saved = glimapp_theme()->palette[0];
+    glimapp_theme()->palette[0] = 0x123456;
+    glimapp_clear();
+    for (std::uint64_t i = 0; i < 64 * 32; ++i) ASSERT_EQ(px[i], canvas_opaque_word(0x123456)) << i;
+    glimapp_theme()->palette[0] = saved;
+}
+
 TEST_F(CanvasHostTest, KeepOpaqueMarks) {
     FnBuild b;
     ASSERT_TRUE(start(64, 32, &b.head));

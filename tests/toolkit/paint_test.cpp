@@ -42,7 +42,7 @@ TEST_F(ToolkitTest, AKeystrokePresentsOnlyTheChangedPartOfTheField) {
 // A field edit and the caret blink repaint only what the field can reach, and each of
 // those frames is the frame a whole repaint gives. A word changed in the back buffer far
 // from the field stays there through such a frame (nothing outside the field is cleared,
-// painted or compared) and never reaches the window; a rebuild repaints everything.
+// painted or compared) and never reaches the window.
 TEST_F(ToolkitTest, FieldEditsRepaintOnlyTheFieldAndEqualAWholeFrame) {
     if (!fonts()) GTEST_SKIP() << "DejaVu fonts are not installed";
     boot();
@@ -55,6 +55,16 @@ TEST_F(ToolkitTest, FieldEditsRepaintOnlyTheFieldAndEqualAWholeFrame) {
     ASSERT_NE(front, nullptr);
     const std::uint64_t w = glimapp_width(), n = w * glimapp_height();
     const std::uint64_t marker = (glimapp_height() - 3) * w + 5;  // bottom left
+    std::uint32_t kept = 0;
+    auto mark = [&] {
+        kept = back[marker];
+        back[marker] = front[marker] ^ 0x00FFFFFFu;
+    };
+    // The marked word is still there and not shown; then it is put back.
+    auto marked_and_not_shown = [&] {
+        EXPECT_EQ(back[marker], front[marker] ^ 0x00FFFFFFu);
+        back[marker] = kept;
+    };
     auto whole_frame_is_the_same = [&] {
         const std::vector<std::uint32_t> shown(front, front + n);
         tk_request_repaint();
@@ -66,34 +76,26 @@ TEST_F(ToolkitTest, FieldEditsRepaintOnlyTheFieldAndEqualAWholeFrame) {
     const char* keys[] = {"a", "b", "c", "\x7f", "\x7f", "\x7f", "x", "y"};
     for (const char* key : keys) {
         SCOPED_TRACE(key);
-        back[marker] ^= 0x00FFFFFFu;
+        mark();
         k().key_bytes(handle(), key);
         const std::uint64_t painted = tk_state()->paint_count;
         tk_step();
         ASSERT_EQ(tk_state()->paint_count, painted + 1);
-        EXPECT_NE(back[marker], front[marker]);
-        back[marker] = front[marker];
+        marked_and_not_shown();
         whole_frame_is_the_same();
     }
+    mark();
     k().key(handle(), Key::Left);
-    back[marker] ^= 0x00FFFFFFu;
     tk_step();
-    EXPECT_NE(back[marker], front[marker]);
-    back[marker] = front[marker];
+    marked_and_not_shown();
     whole_frame_is_the_same();
     // The caret's next blink.
-    back[marker] ^= 0x00FFFFFFu;
+    mark();
     const std::uint8_t caret = tk_state()->fields.caret_visible;
     for (int i = 0; i < 2000 && tk_state()->fields.caret_visible == caret; ++i) tk_step();
     ASSERT_NE(tk_state()->fields.caret_visible, caret);
-    EXPECT_NE(back[marker], front[marker]);
-    back[marker] = front[marker];
+    marked_and_not_shown();
     whole_frame_is_the_same();
-    // A rebuild paints the whole frame: the changed word is painted over.
-    back[marker] ^= 0x00FFFFFFu;
-    tk_request_rebuild();
-    tk_step();
-    EXPECT_EQ(back[marker], front[marker]);
     EXPECT_STREQ(tk_field_text(demo::ID_FIELD), "xy");
 }
 
@@ -152,8 +154,10 @@ TEST_F(ToolkitTest, TheFocusRingSurroundsOnlyAFocusedDefaultButton) {
     EXPECT_EQ(shown(x, y), before);
 }
 
+// Marked pixels in what the window shows.
 std::uint64_t marked_in(const Box& b) {
-    const std::uint32_t* px = glimapp_draw_buffer();
+    const std::uint32_t* px =
+        glimapp_front_buffer() != nullptr ? glimapp_front_buffer() : glimapp_draw_buffer();
     const std::uint64_t w = glimapp_width();
     std::uint64_t n = 0;
     for (auto y = static_cast<std::uint64_t>(b.y); y < static_cast<std::uint64_t>(b.y + b.h); ++y)

@@ -102,6 +102,12 @@ inline void copy_block(unsigned char* f, const unsigned char* b) {
 #endif
 }
 
+// Sets n pixel words at p to word.
+inline void fill_words(unsigned char* p, u64 n, u32 word) {
+    u32* w = reinterpret_cast<u32*>(p);
+    for (u64 i = 0; i < n; ++i) w[i] = word;
+}
+
 // Bits set in each byte value.
 struct BitCounts {
     std::uint8_t n[256];
@@ -280,8 +286,14 @@ void glimapp_clear() {
     c->clip_x1[0] = static_cast<double>(g.width);
     c->clip_y1[0] = static_cast<double>(g.height);
     const u32 word = canvas_opaque_word(glimapp_theme()->palette[0]);
-    const u64 n = g.width * g.height;
-    for (u64 i = 0; i < n; ++i) g.draw[i] = word;
+    // Left clean by the last present: nothing to fill.
+    if (g.clean != g.draw || g.clean_word != word) {
+        const u64 n = g.width * g.height;
+        for (u64 i = 0; i < n; ++i) g.draw[i] = word;
+    }
+    g.clean = nullptr;
+    g.frame_word = word;
+    g.frame_clean = true;
 }
 
 bool glimapp_can_limit() {
@@ -301,10 +313,16 @@ void glimapp_clear_rect(u64 x0, u64 y0, u64 x1, u64 y1) {
     c->clip_x1[0] = static_cast<double>(x1);
     c->clip_y1[0] = static_cast<double>(y1);
     const u32 word = canvas_opaque_word(glimapp_theme()->palette[0]);
-    for (u64 y = y0; y < y1; ++y) {
-        u32* row = g.draw + y * g.width;
-        for (u64 x = x0; x < x1; ++x) row[x] = word;
+    const bool was_clean = g.clean == g.draw && g.clean_word == word;
+    if (!was_clean) {
+        for (u64 y = y0; y < y1; ++y) {
+            u32* row = g.draw + y * g.width;
+            for (u64 x = x0; x < x1; ++x) row[x] = word;
+        }
     }
+    g.clean = nullptr;
+    g.frame_word = word;
+    g.frame_clean = was_clean;
 }
 
 std::uint64_t glimapp_diff_copy(u32* front, const u32* back, u64 bytes) {
@@ -386,10 +404,13 @@ std::uint64_t glimapp_diff_copy(u32* front, const u32* back, u64 bytes) {
     return count;
 }
 
-std::uint64_t glimapp_diff_copy_rect(u32* front, const u32* back, u64 x0, u64 y0, u64 x1, u64 y1) {
+namespace {
+
+// The rectangle diff; with Clear the compared back-buffer words are then set to word.
+template <bool Clear>
+u64 diff_rect(u32* front, u32* back, u64 x0, u64 y0, u64 x1, u64 y1, u32 word) {
     const u64 stride = g.width * 4;
     const u64 bytes = stride * g.height;
-    if (g.width % 2 != 0) return glimapp_diff_copy(front, back, bytes);
     // Whole 8-byte words of the buffer: the width is even, so every word lies in one row,
     // and the rows are walked in order, each word once, as the whole-buffer diff walks them.
     x0 &= ~u64{1};
@@ -398,13 +419,16 @@ std::uint64_t glimapp_diff_copy_rect(u32* front, const u32* back, u64 x0, u64 y0
     if (y1 > g.height) y1 = g.height;
     Band d{bytes, 0, stride, 0, 0};
     auto* f = reinterpret_cast<unsigned char*>(front);
-    const auto* b = reinterpret_cast<const unsigned char*>(back);
+    auto* b = reinterpret_cast<unsigned char*>(back);
     const u64 c0 = x0 * 4, c1 = x1 * 4;
     for (u64 y = y0; y < y1 && c0 < c1; ++y) {
         unsigned char* fr = f + y * stride;
-        const unsigned char* br = b + y * stride;
+        unsigned char* br = b + y * stride;
         // Most rows of a frame are unchanged: compared at memory speed.
-        if (std::memcmp(fr + c0, br + c0, c1 - c0) == 0) continue;
+        if (std::memcmp(fr + c0, br + c0, c1 - c0) == 0) {
+            if (Clear) fill_words(br + c0, (c1 - c0) / 4, word);
+            continue;
+        }
         // The row's first and last changed blocks hold its lowest and highest changed
         // columns; the others are only counted.
         u64 c = c0, first_c = 0, last_c = 0;
@@ -412,16 +436,19 @@ std::uint64_t glimapp_diff_copy_rect(u32* front, const u32* back, u64 x0, u64 y0
         u64 count = 0;
         for (; c + 64 <= c1; c += 64) {
             const unsigned m = block_changes(fr + c, br + c);
+            if (m != 0) copy_block(fr + c, br + c);
+            if (Clear) fill_words(br + c, 16, word);
             if (m == 0) continue;
-            copy_block(fr + c, br + c);
             if (first_m == 0) first_c = c, first_m = m;
             last_c = c;
             last_m = m;
             count += kBits.n[m];
         }
         for (; c < c1; c += 8) {
-            if (load64(fr + c) == load64(br + c)) continue;
-            std::memcpy(fr + c, br + c, 8);
+            const bool same = load64(fr + c) == load64(br + c);
+            if (!same) std::memcpy(fr + c, br + c, 8);
+            if (Clear) fill_words(br + c, 2, word);
+            if (same) continue;
             if (first_m == 0) first_c = c, first_m = 1;
             last_c = c;
             last_m = 1;
@@ -437,6 +464,13 @@ std::uint64_t glimapp_diff_copy_rect(u32* front, const u32* back, u64 x0, u64 y0
     g.col_low = d.low;
     g.col_high = d.high;
     return d.count;
+}
+
+}  // namespace
+
+std::uint64_t glimapp_diff_copy_rect(u32* front, const u32* back, u64 x0, u64 y0, u64 x1, u64 y1) {
+    if (g.width % 2 != 0) return glimapp_diff_copy(front, back, g.width * 4 * g.height);
+    return diff_rect<false>(front, const_cast<u32*>(back), x0, y0, x1, y1, 0);
 }
 
 bool glimapp_changed_band(u64* left, u64* top, u64* right, u64* bottom) {
@@ -473,7 +507,14 @@ void glimapp_present() {
         present_full();
         return;
     }
-    present_changed(glimapp_diff_copy(g.front, g.draw, g.width * g.height * 4));
+    if (g.width % 2 != 0) {
+        present_changed(glimapp_diff_copy(g.front, g.draw, g.width * g.height * 4));
+        return;
+    }
+    // The whole back buffer compared and cleared for the next frame.
+    present_changed(diff_rect<true>(g.front, g.draw, 0, 0, g.width, g.height, g.frame_word));
+    g.clean = g.draw;
+    g.clean_word = g.frame_word;
 }
 
 void glimapp_present_rect(u64 x0, u64 y0, u64 x1, u64 y1) {
@@ -488,8 +529,15 @@ void glimapp_present_rect(u64 x0, u64 y0, u64 x1, u64 y1) {
         present_full();
         return;
     }
-    present_changed(g.width % 2 == 0 ? glimapp_diff_copy_rect(g.front, g.draw, x0, y0, x1, y1)
-                                     : glimapp_diff_copy(g.front, g.draw, g.width * g.height * 4));
+    if (g.width % 2 != 0) {
+        present_changed(glimapp_diff_copy(g.front, g.draw, g.width * g.height * 4));
+        return;
+    }
+    // The rectangle compared and cleared: the whole buffer is clean again when it was
+    // outside the rectangle.
+    present_changed(diff_rect<true>(g.front, g.draw, x0, y0, x1, y1, g.frame_word));
+    g.clean = g.frame_clean ? g.draw : nullptr;
+    g.clean_word = g.frame_word;
 }
 
 namespace {
@@ -655,6 +703,7 @@ bool glimapp_restore_context(const u64 in[10]) {
     g.box = in[7];
     g.front = reinterpret_cast<u32*>(in[8]);
     g.present_full = in[9];
+    g.clean = nullptr;
     if (g.bound == 0) return false;
     return glimb_bind_app_canvas(g.draw, g.width, g.height);
 }

@@ -49,6 +49,12 @@ struct GlimappCanvas {
     std::uint64_t end_changed;
     std::uint64_t col_low;  // byte columns within a row
     std::uint64_t col_high;
+    // With a back buffer the present clears what it compares (one pass for both): clean
+    // is then the draw buffer while every pixel of it is clean_word, else null.
+    const std::uint32_t* clean;
+    std::uint32_t clean_word;
+    std::uint32_t frame_word;  // the background of the frame being drawn
+    bool frame_clean;          // the buffer was clean outside that frame's rectangle
 };
 
 GlimappCanvas* glimapp_state();
