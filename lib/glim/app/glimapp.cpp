@@ -189,6 +189,7 @@ bool glimapp_bind_canvas(u64 window, u64 w, u64 h) {
     wlib_focus_set(g.canvas_widget);
     g.front = front;
     g.draw = p;
+    g.clean = nullptr;
     g.draw_owned = owned;
     g.width = w;
     g.height = h;
@@ -235,6 +236,7 @@ bool glimapp_check_resize() {
     u32* old = g.draw;
     const u64 old_owned = g.draw_owned;
     g.draw = nb;
+    g.clean = nullptr;
     g.draw_owned = nb_owned;
     g.width = w2;
     g.height = h2;
@@ -267,6 +269,7 @@ bool glimapp_resize_back(u64 w2, u64 h2) {
     u32* old = g.draw;
     const u64 old_owned = g.draw_owned;
     g.draw = nb;
+    g.clean = nullptr;
     g.draw_owned = nb_owned;
     g.width = w2;
     g.height = h2;

@@ -72,17 +72,18 @@ bool glimapp_resize_back(std::uint64_t w, std::uint64_t h);
 bool glimapp_rebind();
 void glimapp_clear();
 void glimapp_present();
-// A frame limited to one rectangle (x1, y1 exclusive): possible while the back buffer
-// holds the last presented frame (a back buffer in use, no full present pending, an even
-// width so that the diff's 8-byte words never cross a row).
+// A frame limited to one rectangle (x1, y1 exclusive): possible while the window buffer
+// shows the last presented frame and only the rectangle needs comparing (a back buffer in
+// use, no full present pending, an even width so that the diff's 8-byte words never cross
+// a row).
 bool glimapp_can_limit();
 // The clear of a limited frame: the clip stack reset with the rectangle (cut to the
 // surface) as its base level, and only that rectangle filled with the background.
 void glimapp_clear_rect(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1);
 // The present of a limited frame: the base clip set back to the whole surface, the
 // rectangle compared and copied, and the changed band presented as glimapp_present
-// would present it. The same words, band and count as a whole-frame diff, provided
-// nothing outside the rectangle changed since the last present.
+// would present it. The same words, band and count as a whole-frame diff, provided the
+// frame outside the rectangle is the one the window buffer shows.
 void glimapp_present_rect(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1);
 // Copies the changed words from back to front; the number of 8-byte words that differed
 // (a 4-byte tail counts as one). Records the changed band for the present.

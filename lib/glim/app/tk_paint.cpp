@@ -161,7 +161,7 @@ void tk_paint() {
     if (limit_rect(s, r)) {
         // Only the damage changed: when the layout came out as in the last frame, the
         // damage rectangle is cleared, painted (what lies outside it is culled or cut
-        // off) and compared, and the rest of the back buffer is the last frame already.
+        // off) and compared; outside it the window shows this frame already.
         scene_style(&s.scene, &s.sheet);
         scene_measure(&s.scene, ui);
         scene_layout(&s.scene, ui, 0, 0, w, h);

@@ -1,6 +1,7 @@
 #include "lib/glim/canvas/canvas.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 
@@ -753,8 +754,9 @@ bool canvas_runs_usable(const Canvas* c) {
     const std::uint64_t l = c->clip_level;
     if (c->clip_mask[l] != nullptr) return false;
     const double e[4] = {c->clip_x0[l], c->clip_y0[l], c->clip_x1[l], c->clip_y1[l]};
+    // Whole numbers (NaN, infinities and edges beyond any canvas are refused).
     for (const double v : e)
-        if (!(v == static_cast<double>(static_cast<std::int64_t>(v)))) return false;
+        if (!(v >= -4e15 && v <= 4e15) || v != std::floor(v)) return false;
     return true;
 }
 
