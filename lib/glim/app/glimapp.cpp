@@ -102,10 +102,17 @@ inline void copy_block(unsigned char* f, const unsigned char* b) {
 #endif
 }
 
-// Sets n pixel words at p to word.
+// Sets n pixel words at p to word (whole 64-byte blocks with four stores).
 inline void fill_words(unsigned char* p, u64 n, u32 word) {
+    u64 i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(word));
+    for (; i + 16 <= n; i += 16)
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i + 16 * k), v);
+#endif
     u32* w = reinterpret_cast<u32*>(p);
-    for (u64 i = 0; i < n; ++i) w[i] = word;
+    for (; i < n; ++i) w[i] = word;
 }
 
 // Bits set in each byte value.
