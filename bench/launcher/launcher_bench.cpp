@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +77,8 @@ struct Menu {
     plat::sim::Kernel* k = nullptr;
     std::uint64_t presented = 0;  // bytes of every present since the last reset
     std::uint64_t presents = 0;
+    std::uint64_t first_of = ~std::uint64_t{0};  // the present whose time is taken
+    std::chrono::steady_clock::time_point first_at;
     std::vector<std::uint64_t> words;
     std::vector<const char*> argv;
 
@@ -91,7 +95,7 @@ struct Menu {
         k = &plat::sim::Kernel::install(cfg);
         k->on_present([this](plat::sim::Kernel&, plat::kword, int, int, int w, int h) {
             presented += static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4;
-            ++presents;
+            if (presents++ == first_of) first_at = std::chrono::steady_clock::now();
         });
         launcher_state_reset();
         static const char* self = "/apps/launcher.bdl/start";
@@ -111,15 +115,21 @@ void BM_Keystroke(benchmark::State& state) {
     launcher_pass();
     m.presented = 0;
     m.presents = 0;
+    m.first_of = ~std::uint64_t{0};
     std::uint64_t keys = 0;
+    std::vector<double> echo;  // seconds from each key's pass to its first present
     for (auto _ : state) {
         if (keys % 2 == 0) {
             m.k->key_bytes(0, within ? "o" : "n");
         } else {
             m.k->key(0, plat::sim::Key::Bs);
         }
+        m.first_of = m.presents;
+        const auto t0 = std::chrono::steady_clock::now();
         launcher_pass();  // the key into the field, its frame; the search
         launcher_pass();  // the rebuild with the results, its frame
+        if (m.presents > m.first_of)
+            echo.push_back(std::chrono::duration<double>(m.first_at - t0).count());
         ++keys;
     }
     if (launcher_state().window_open == 0) state.SkipWithError("the window was hidden");
@@ -138,6 +148,12 @@ void BM_Keystroke(benchmark::State& state) {
     state.counters["presents_per_key"] =
         benchmark::Counter(static_cast<double>(m.presents) / static_cast<double>(keys));
     state.counters["index"] = benchmark::Counter(static_cast<double>(launcher_state().file_count));
+    // The median time from the key's pass to its first present: the key routed into the
+    // field and the echo frame painted and presented.
+    if (!echo.empty()) {
+        std::nth_element(echo.begin(), echo.begin() + echo.size() / 2, echo.end());
+        state.counters["echo_us"] = benchmark::Counter(echo[echo.size() / 2] * 1e6);
+    }
 }
 BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -180,8 +180,9 @@ TEST(Image, BilinearAndShrinkRules) {
 
 TEST(Image, KeptSamplesDrawTheSamePixels) {
     // A translucent, patterned 16 x 12 image drawn shrunk, at its size and enlarged, at
-    // whole and fractional origins, partly off the canvas and under a clip: drawing from
-    // kept samples must give the very pixels that sampling afresh gives.
+    // whole and fractional origins, partly off the canvas and under clips (fractional,
+    // whole and cutting it on every side, and one it misses): drawing from kept samples
+    // must give the very pixels that sampling afresh gives.
     std::mt19937_64 rng(11);
     Img im(16, 12);
     for (std::size_t i = 0; i < im.px.size(); ++i) im.px[i] = static_cast<std::uint8_t>(rng());
@@ -192,16 +193,21 @@ TEST(Image, KeptSamplesDrawTheSamePixels) {
     const Case cases[] = {{3, 4, 16, 12, 0},   {3, 4, 11, 9, 0},       {2, 1, 40, 29, 0},
                           {-5, -3, 22, 17, 0}, {50, 40, 22, 22, 0},    {3.5, 4, 22, 22, 0},
                           {3, 4.25, 11, 9, 0}, {7, 9, 13.5, 10.25, 0}, {6, 6, 20, 20, 0xFF3366u}};
+    struct Clip {
+        double x0, y0, x1, y1;
+    };
+    const Clip clips[] = {{4.5, 3, 30, 20}, {9, 8, 15, 12}, {40, 50, 64, 56}};
     std::vector<std::uint32_t> words(64 * 64);
     for (const Case& k : cases) {
-        for (int clipped = 0; clipped < 2; ++clipped) {
+        for (int clipped = 0; clipped < 4; ++clipped) {
+            const Clip& q = clips[clipped > 0 ? clipped - 1 : 0];
             TestCanvas a(64, 56), b(64, 56);
             TestPainter pa(a.get()), pb(b.get());
             for (std::uint64_t i = 0; i < 64 * 56; ++i)
                 a->pixels[i] = b->pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 977);
             if (clipped != 0) {
-                canvas_push_clip(a.get(), 4.5, 3, 30, 20);
-                canvas_push_clip(b.get(), 4.5, 3, 30, 20);
+                canvas_push_clip(a.get(), q.x0, q.y0, q.x1, q.y1);
+                canvas_push_clip(b.get(), q.x0, q.y0, q.x1, q.y1);
             }
             ImageCells cells{words.data(), 64, 64, 0, 0, 0.0, 0.0};
             ASSERT_TRUE(image_cells_fill(&cells, &im.v, k.w, k.h));
@@ -211,7 +217,7 @@ TEST(Image, KeptSamplesDrawTheSamePixels) {
             TestCanvas r(64, 56);
             for (std::uint64_t i = 0; i < 64 * 56; ++i)
                 r->pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 977);
-            if (clipped != 0) canvas_push_clip(r.get(), 4.5, 3, 30, 20);
+            if (clipped != 0) canvas_push_clip(r.get(), q.x0, q.y0, q.x1, q.y1);
             const double sx = 16.0 / k.w, sy = 12.0 / k.h;
             // The destination box: whole pixels from the start to the end rounded up.
             const std::int64_t bx0 = static_cast<std::int64_t>(std::floor(std::max(k.x, 0.0)));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -54,6 +56,55 @@ TEST(Shapes, FillAndStrokeMatchTheUnaliasedReference) {
             << "iter " << iter << " " << x << "," << y << " " << w << "x" << h << " r " << r
             << " g " << g << " pixel " << ref::first_diff(tc.get(), s);
     }
+}
+
+// A filled or bordered rounded rectangle drawn again at the same raster box is drawn from
+// its kept runs: the pixels are those the raster gives, over noise and transparency, in
+// opaque and translucent colours, with clips on whole pixels (the runs are used) and off
+// them (the raster is), partly off the canvas, and with more shapes than the store keeps.
+TEST(Shapes, KeptShapesDrawWhatTheRasterDraws) {
+    shape_keep_reset();
+    int kept = 0;
+    std::mt19937_64 rng(91);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int iter = 0; iter < 400; ++iter) {
+        const std::uint64_t W = 20 + rng() % 80, H = 20 + rng() % 80;
+        TestCanvas a(W, H), b(W, H);
+        if (iter % 2) ref::fill_noise(a.get(), rng);
+        std::copy(a->pixels, a->pixels + W * H, b->pixels);
+        const int clip = iter % 4;
+        const double cx0 = std::round(u(rng) * W / 3), cy0 = std::round(u(rng) * H / 3);
+        const double cx1 = std::round(W - u(rng) * W / 3), cy1 = std::round(H - u(rng) * H / 3);
+        for (Canvas* c : {a.get(), b.get()}) {
+            if (clip == 1) canvas_push_clip(c, cx0, cy0, cx1, cy1);
+            if (clip == 2) canvas_push_clip(c, cx0 + 0.5, cy0, cx1, cy1);
+        }
+        TestPainter pa(a.get()), pb(b.get());
+        const double x = u(rng) * W - 10, y = u(rng) * H - 10;
+        const double w = 1 + u(rng) * W, h = 1 + u(rng) * H, r = u(rng) * 20;
+        const double g = iter % 3 ? 0.5 + u(rng) * 6 : 0;
+        const std::uint32_t colour =
+            rng() % 3 ? (0xFF000000u | (rng() & 0xFFFFFF)) : static_cast<std::uint32_t>(rng());
+        ref::Surface s = reference_rrect(a.get(), colour, x, y, w, h, r, g);
+        for (Painter* p : {pa.get(), pb.get()}) {
+            if (g > 0)
+                shape_stroke_rrect(p, colour, x, y, w, h, r, g);
+            else
+                shape_fill_rrect(p, colour, x, y, w, h, r);
+        }
+        ASSERT_TRUE(ref::same_pixels(a.get(), s))
+            << "iter " << iter << " pixel " << ref::first_diff(a.get(), s);
+        ASSERT_EQ(std::memcmp(a->pixels, b->pixels, W * H * 4), 0)
+            << "iter " << iter << " " << x << "," << y << " " << w << "x" << h << " r " << r
+            << " g " << g << " clip " << clip;
+        // The second painter's raster was never used: the shape came from its runs.
+        if (pa.p.raster.dirty_y1 > 0 && pb.p.raster.dirty_y1 == 0) ++kept;
+        if (clip == 2 && pa.p.raster.dirty_y1 > 0) {
+            EXPECT_GT(pb.p.raster.dirty_y1, 0u) << "iter " << iter;
+        }
+    }
+    EXPECT_GT(kept, 150);
+    shape_keep_reset();
 }
 
 TEST(Shapes, RadiusRules) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "lib/glim/app/tk_build.h"
@@ -226,6 +227,52 @@ TEST(CanvasHostDiff, TheFourByteTailCountsAsOneWordAndTakesTheWholeWidth) {
     glimapp_reset_state();
 }
 
+// What comparing each 8-byte word of the buffers on its own gives: the count, the first
+// changed byte, the end of the last changed word and the byte columns.
+struct WordDiff {
+    std::uint64_t count, first, end, low, high;
+};
+WordDiff word_diff(const DiffCase& c) {
+    const std::uint64_t bytes = c.w * c.h * 4, stride = c.w * 4;
+    WordDiff d{0, bytes, 0, stride, 0};
+    auto* fb = reinterpret_cast<const unsigned char*>(c.front.data());
+    auto* bb = reinterpret_cast<const unsigned char*>(c.back.data());
+    std::uint64_t o = 0;
+    for (; o + 8 <= bytes; o += 8) {
+        if (std::memcmp(fb + o, bb + o, 8) == 0) continue;
+        ++d.count;
+        if (o < d.first) d.first = o;
+        d.end = o + 8;
+        const std::uint64_t col = o % stride;
+        if (col + 8 > stride) {
+            d.low = 0;
+            d.high = stride;
+        } else {
+            d.low = std::min(d.low, col);
+            d.high = std::max(d.high, col + 8);
+        }
+    }
+    if (bytes - o >= 4 && std::memcmp(fb + o, bb + o, 4) != 0) {
+        ++d.count;
+        d.first = std::min(d.first, o);
+        d.end = bytes;
+        d.low = 0;
+        d.high = stride;
+    }
+    return d;
+}
+
+void expect_diff(std::uint64_t count, const WordDiff& d, const std::string& what) {
+    ASSERT_EQ(count, d.count) << what;
+    const GlimappCanvas* g = glimapp_state();
+    EXPECT_EQ(g->first_changed, d.first) << what;
+    EXPECT_EQ(g->end_changed, d.end) << what;
+    if (d.count > 0) {
+        EXPECT_EQ(g->col_low, d.low) << what;
+        EXPECT_EQ(g->col_high, d.high) << what;
+    }
+}
+
 TEST(CanvasHostDiff, CountsAndBandMatchAWordByWordComparison) {
     // Widths whose 64-byte blocks lie within rows, straddle them, and odd widths whose
     // words run into the next row; changes sparse, in clusters and everywhere.
@@ -237,43 +284,45 @@ TEST(CanvasHostDiff, CountsAndBandMatchAWordByWordComparison) {
             for (std::uint64_t i = 0; i < w * h; ++i)
                 if (static_cast<int>(rng() % 100) < density)
                     c.back[i] = static_cast<std::uint32_t>(rng());
-            // What comparing each 8-byte word on its own gives.
-            const std::uint64_t bytes = w * h * 4, stride = w * 4;
-            std::uint64_t count = 0, first = bytes, end = 0, low = stride, high = 0;
-            auto* fb = reinterpret_cast<const unsigned char*>(c.front.data());
-            auto* bb = reinterpret_cast<const unsigned char*>(c.back.data());
-            std::uint64_t o = 0;
-            for (; o + 8 <= bytes; o += 8) {
-                if (std::memcmp(fb + o, bb + o, 8) == 0) continue;
-                ++count;
-                if (o < first) first = o;
-                end = o + 8;
-                const std::uint64_t col = o % stride;
-                if (col + 8 > stride) {
-                    low = 0;
-                    high = stride;
-                } else {
-                    low = std::min(low, col);
-                    high = std::max(high, col + 8);
-                }
-            }
-            if (bytes - o >= 4 && std::memcmp(fb + o, bb + o, 4) != 0) {
-                ++count;
-                first = std::min(first, o);
-                end = bytes;
-                low = 0;
-                high = stride;
-            }
-            ASSERT_EQ(run_diff(c), count) << w << " " << density;
+            const WordDiff d = word_diff(c);
+            expect_diff(run_diff(c), d, std::to_string(w) + " " + std::to_string(density));
             EXPECT_EQ(c.front, c.back);
-            const GlimappCanvas* g = glimapp_state();
-            EXPECT_EQ(g->first_changed, first) << w << " " << density;
-            EXPECT_EQ(g->end_changed, end) << w << " " << density;
-            if (count > 0) {
-                EXPECT_EQ(g->col_low, low) << w << " " << density;
-                EXPECT_EQ(g->col_high, high) << w << " " << density;
-            }
             glimapp_reset_state();
+        }
+    }
+}
+
+// The diff of a rectangle finds what the whole-buffer diff finds when nothing changed
+// outside it: rectangles at either edge, of odd columns (widened to whole words), one
+// row, and the whole surface.
+TEST(CanvasHostDiff, ARectangleDiffMatchesTheWholeBufferDiff) {
+    std::mt19937_64 rng(5);
+    struct Rect {
+        std::uint64_t x0, y0, x1, y1;
+    };
+    for (const std::uint64_t w : {16u, 40u, 100u, 640u}) {
+        const std::uint64_t h = 21;
+        const Rect rects[] = {{0, 0, w, h},         {0, 0, 7, 5},       {w - 9, 3, w, h},
+                              {3, 4, w / 2 + 1, 9}, {5, 10, w - 3, 11}, {1, 0, w - 1, h}};
+        for (const Rect& r : rects) {
+            for (const int density : {0, 5, 100}) {
+                DiffCase c = diff_case(w, h);
+                for (std::uint64_t y = r.y0; y < r.y1; ++y)
+                    for (std::uint64_t x = r.x0; x < r.x1; ++x)
+                        if (static_cast<int>(rng() % 100) < density)
+                            c.back[y * w + x] = static_cast<std::uint32_t>(rng());
+                const WordDiff d = word_diff(c);
+                GlimappCanvas* g = glimapp_state();
+                g->width = c.w;
+                g->height = c.h;
+                const std::uint64_t n =
+                    glimapp_diff_copy_rect(c.front.data(), c.back.data(), r.x0, r.y0, r.x1, r.y1);
+                expect_diff(n, d,
+                            std::to_string(w) + " rect " + std::to_string(r.x0) + "," +
+                                std::to_string(r.y0) + " " + std::to_string(density));
+                EXPECT_EQ(c.front, c.back);
+                glimapp_reset_state();
+            }
         }
     }
 }
@@ -367,6 +416,37 @@ TEST_F(CanvasHostTest, ARefusedRebindWithoutABackBufferLeavesNoReleasedBufferInU
     tk_step();
     EXPECT_TRUE(glimapp_bound());
     EXPECT_EQ(shown(799, 599), theme_role(0));
+}
+
+// The present clears what it compares: afterwards every back-buffer word is the frame's
+// background, and the next frame's clear has nothing left to fill; with another
+// background (a theme change) the clear fills again.
+TEST_F(CanvasHostTest, ThePresentLeavesTheBackBufferCleared) {
+    FnBuild b;
+    ASSERT_TRUE(start(64, 32, &b.head));
+    tk_step();
+    std::uint32_t* px = glimapp_draw_buffer();
+    ASSERT_NE(glimapp_front_buffer(), nullptr);
+    const std::uint32_t bg = canvas_opaque_word(glimapp_theme()->palette[0]);
+    glimapp_clear();
+    for (std::uint64_t i = 0; i < 64 * 32; i += 3) px[i] = 0xFF102030u;
+    glimapp_present();
+    for (std::uint64_t i = 0; i < 64 * 32; ++i) ASSERT_EQ(px[i], bg) << i;
+    EXPECT_EQ(glimapp_front_buffer()[3], 0xFF102030u);
+    glimapp_clear();
+    for (std::uint64_t i = 0; i < 64 * 32; ++i) ASSERT_EQ(px[i], bg) << i;
+    // A rectangle's present clears the rectangle (widened to whole words).
+    glimapp_clear_rect(10, 0, 21, 5);
+    for (std::uint64_t y = 0; y < 5; ++y)
+        for (std::uint64_t x = 10; x < 21; ++x) px[y * 64 + x] = 0xFF405060u;
+    glimapp_present_rect(10, 0, 21, 5);
+    for (std::uint64_t i = 0; i < 64 * 32; ++i) ASSERT_EQ(px[i], bg) << i;
+    EXPECT_EQ(glimapp_front_buffer()[4 * 64 + 20], 0xFF405060u);
+    const std::uint32_t saved = glimapp_theme()->palette[0];
+    glimapp_theme()->palette[0] = 0x123456;
+    glimapp_clear();
+    for (std::uint64_t i = 0; i < 64 * 32; ++i) ASSERT_EQ(px[i], canvas_opaque_word(0x123456)) << i;
+    glimapp_theme()->palette[0] = saved;
 }
 
 TEST_F(CanvasHostTest, KeepOpaqueMarks) {

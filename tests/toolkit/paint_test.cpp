@@ -1,5 +1,8 @@
 // The paint pass: what a keystroke presents, colours of every kind end to end by pixel,
 // the focus ring and the keep-opaque text marks.
+#include <algorithm>
+#include <vector>
+
 #include "lib/glim/app/tk_build.h"
 #include "lib/glim/app/tk_draw.h"
 #include "lib/glim/app/tk_field.h"
@@ -34,6 +37,66 @@ TEST_F(ToolkitTest, AKeystrokePresentsOnlyTheChangedPartOfTheField) {
         EXPECT_LT(p[0].w * p[0].h, 640u * 640u / 10);
     }
     EXPECT_STREQ(tk_field_text(demo::ID_FIELD), "a");
+}
+
+// A field edit and the caret blink repaint only what the field can reach, and each of
+// those frames is the frame a whole repaint gives. A word changed in the back buffer far
+// from the field stays there through such a frame (nothing outside the field is cleared,
+// painted or compared) and never reaches the window.
+TEST_F(ToolkitTest, FieldEditsRepaintOnlyTheFieldAndEqualAWholeFrame) {
+    if (!fonts()) GTEST_SKIP() << "DejaVu fonts are not installed";
+    boot();
+    ASSERT_TRUE(demo::start(0, 0, 640, 640));
+    tk_step();
+    tk_focus_widget(demo::ID_FIELD);
+    settle();
+    std::uint32_t* back = glimapp_draw_buffer();
+    const std::uint32_t* front = glimapp_front_buffer();
+    ASSERT_NE(front, nullptr);
+    const std::uint64_t w = glimapp_width(), n = w * glimapp_height();
+    const std::uint64_t marker = (glimapp_height() - 3) * w + 5;  // bottom left
+    std::uint32_t kept = 0;
+    auto mark = [&] {
+        kept = back[marker];
+        back[marker] = front[marker] ^ 0x00FFFFFFu;
+    };
+    // The marked word is still there and not shown; then it is put back.
+    auto marked_and_not_shown = [&] {
+        EXPECT_EQ(back[marker], front[marker] ^ 0x00FFFFFFu);
+        back[marker] = kept;
+    };
+    auto whole_frame_is_the_same = [&] {
+        const std::vector<std::uint32_t> shown(front, front + n);
+        tk_request_repaint();
+        tk_step();
+        EXPECT_EQ(glimapp_changed_words(), 0u);
+        EXPECT_TRUE(std::equal(shown.begin(), shown.end(), front));
+    };
+    // Typing, erasing back to the placeholder and typing again, then moving the caret.
+    const char* keys[] = {"a", "b", "c", "\x7f", "\x7f", "\x7f", "x", "y"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        mark();
+        k().key_bytes(handle(), key);
+        const std::uint64_t painted = tk_state()->paint_count;
+        tk_step();
+        ASSERT_EQ(tk_state()->paint_count, painted + 1);
+        marked_and_not_shown();
+        whole_frame_is_the_same();
+    }
+    mark();
+    k().key(handle(), Key::Left);
+    tk_step();
+    marked_and_not_shown();
+    whole_frame_is_the_same();
+    // The caret's next blink.
+    mark();
+    const std::uint8_t caret = tk_state()->fields.caret_visible;
+    for (int i = 0; i < 2000 && tk_state()->fields.caret_visible == caret; ++i) tk_step();
+    ASSERT_NE(tk_state()->fields.caret_visible, caret);
+    marked_and_not_shown();
+    whole_frame_is_the_same();
+    EXPECT_STREQ(tk_field_text(demo::ID_FIELD), "xy");
 }
 
 // Squares in three kinds of colour: a palette entry the bridge copies from the system
@@ -91,8 +154,10 @@ TEST_F(ToolkitTest, TheFocusRingSurroundsOnlyAFocusedDefaultButton) {
     EXPECT_EQ(shown(x, y), before);
 }
 
+// Marked pixels in what the window shows.
 std::uint64_t marked_in(const Box& b) {
-    const std::uint32_t* px = glimapp_draw_buffer();
+    const std::uint32_t* px =
+        glimapp_front_buffer() != nullptr ? glimapp_front_buffer() : glimapp_draw_buffer();
     const std::uint64_t w = glimapp_width();
     std::uint64_t n = 0;
     for (auto y = static_cast<std::uint64_t>(b.y); y < static_cast<std::uint64_t>(b.y + b.h); ++y)

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/base/num.h"
 #include "lib/glim/app/tk_report.h"
 #include "lib/glim/canvas/canvas.h"
@@ -62,10 +66,89 @@ u64 load64(const unsigned char* p) {
     return v;
 }
 
+// One bit per 8-byte word of the 64-byte blocks at f and b that differs.
+inline unsigned block_changes(const unsigned char* f, const unsigned char* b) {
+#if defined(__SSE2__)
+    // Equal 4-byte halves, four bits per 16 bytes; a word changed when either half did.
+    unsigned eq = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16 * k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+        eq |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y))))
+              << (4 * k);
+    }
+    unsigned ch = ~eq & 0xFFFFu;
+    // Bit 2k or 2k + 1 set: word k changed; gathered into bit k.
+    ch = (ch | ch >> 1) & 0x5555u;
+    ch = (ch | ch >> 1) & 0x3333u;
+    ch = (ch | ch >> 2) & 0x0F0Fu;
+    return (ch | ch >> 4) & 0x00FFu;
+#else
+    unsigned m = 0;
+    for (unsigned k = 0; k < 8; ++k)
+        m |= static_cast<unsigned>(load64(f + 8 * k) != load64(b + 8 * k)) << k;
+    return m;
+#endif
+}
+
+// Copies a 64-byte block from b to f.
+inline void copy_block(unsigned char* f, const unsigned char* b) {
+#if defined(__SSE2__)
+    for (int k = 0; k < 4; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + 16 * k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k)));
+#else
+    std::memcpy(f, b, 64);
+#endif
+}
+
+// Sets n pixel words at p to word (whole 64-byte blocks with four stores).
+inline void fill_words(unsigned char* p, u64 n, u32 word) {
+    u64 i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(word));
+    for (; i + 16 <= n; i += 16)
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i + 16 * k), v);
+#endif
+    u32* w = reinterpret_cast<u32*>(p);
+    for (; i < n; ++i) w[i] = word;
+}
+
+// Bits set in each byte value.
+struct BitCounts {
+    std::uint8_t n[256];
+    constexpr BitCounts() : n() {
+        for (int i = 0; i < 256; ++i) n[i] = static_cast<std::uint8_t>((i & 1) + n[i / 2]);
+    }
+};
+constexpr BitCounts kBits;
+
+// What a diff found: the first changed byte offset, the end of the last changed word,
+// the lowest and highest changed byte columns and the changed words.
+struct Band {
+    u64 first, end, low, high, count;
+};
+
+// The changed words m (bit k: word k) of the block at byte column c of the row at byte
+// offset row; blocks come in increasing offsets.
+inline void note_block(Band* d, u64 row, u64 c, unsigned m) {
+    const u64 lo = static_cast<u64>(__builtin_ctz(m)) * 8;
+    const u64 hi = static_cast<u64>(31 - __builtin_clz(m)) * 8 + 8;
+    if (d->count == 0) d->first = row + c + lo;
+    d->end = row + c + hi;
+    if (c + lo < d->low) d->low = c + lo;
+    if (c + hi > d->high) d->high = c + hi;
+    d->count += kBits.n[m & 0xFF];
+}
+
 void present_full() {
     wlib_canvas_damage(g.canvas_widget);
     wlib_paint_all_full();
 }
+
+// What a present does once the diff counted n changed words.
+void present_changed(u64 n);
 
 }  // namespace
 
@@ -113,6 +196,7 @@ bool glimapp_bind_canvas(u64 window, u64 w, u64 h) {
     wlib_focus_set(g.canvas_widget);
     g.front = front;
     g.draw = p;
+    g.clean = nullptr;
     g.draw_owned = owned;
     g.width = w;
     g.height = h;
@@ -159,6 +243,7 @@ bool glimapp_check_resize() {
     u32* old = g.draw;
     const u64 old_owned = g.draw_owned;
     g.draw = nb;
+    g.clean = nullptr;
     g.draw_owned = nb_owned;
     g.width = w2;
     g.height = h2;
@@ -191,6 +276,7 @@ bool glimapp_resize_back(u64 w2, u64 h2) {
     u32* old = g.draw;
     const u64 old_owned = g.draw_owned;
     g.draw = nb;
+    g.clean = nullptr;
     g.draw_owned = nb_owned;
     g.width = w2;
     g.height = h2;
@@ -210,11 +296,48 @@ void glimapp_clear() {
     c->clip_x1[0] = static_cast<double>(g.width);
     c->clip_y1[0] = static_cast<double>(g.height);
     const u32 word = canvas_opaque_word(glimapp_theme()->palette[0]);
-    const u64 n = g.width * g.height;
-    for (u64 i = 0; i < n; ++i) g.draw[i] = word;
+    // Left clean by the last present: nothing to fill.
+    if (g.clean != g.draw || g.clean_word != word) {
+        const u64 n = g.width * g.height;
+        for (u64 i = 0; i < n; ++i) g.draw[i] = word;
+    }
+    g.clean = nullptr;
+    g.frame_word = word;
+    g.frame_clean = true;
+}
+
+bool glimapp_can_limit() {
+    return g.bound != 0 && g.front != nullptr && g.present_full == 0 && g.width % 2 == 0;
+}
+
+void glimapp_clear_rect(u64 x0, u64 y0, u64 x1, u64 y1) {
+    if (g.bound == 0) return;
+    if (x1 > g.width) x1 = g.width;
+    if (y1 > g.height) y1 = g.height;
+    if (x0 > x1) x0 = x1;
+    if (y0 > y1) y0 = y1;
+    Canvas* c = glimb_app_canvas();
+    while (c->clip_level > 0) canvas_pop_clip(c);
+    c->clip_x0[0] = static_cast<double>(x0);
+    c->clip_y0[0] = static_cast<double>(y0);
+    c->clip_x1[0] = static_cast<double>(x1);
+    c->clip_y1[0] = static_cast<double>(y1);
+    const u32 word = canvas_opaque_word(glimapp_theme()->palette[0]);
+    const bool was_clean = g.clean == g.draw && g.clean_word == word;
+    if (!was_clean) {
+        for (u64 y = y0; y < y1; ++y) {
+            u32* row = g.draw + y * g.width;
+            for (u64 x = x0; x < x1; ++x) row[x] = word;
+        }
+    }
+    g.clean = nullptr;
+    g.frame_word = word;
+    g.frame_clean = was_clean;
 }
 
 std::uint64_t glimapp_diff_copy(u32* front, const u32* back, u64 bytes) {
+    if (g.width != 0 && g.width % 2 == 0 && bytes == g.width * g.height * 4)
+        return glimapp_diff_copy_rect(front, back, 0, 0, g.width, g.height);
     const u64 stride = g.width != 0 ? g.width * 4 : bytes;
     u64 first = bytes, end = 0, low = stride, high = 0, count = 0;
     auto* f = reinterpret_cast<unsigned char*>(front);
@@ -229,9 +352,7 @@ std::uint64_t glimapp_diff_copy(u32* front, const u32* back, u64 bytes) {
         }
         if (o % 64 == 0 && o + 64 <= bytes) {
             // One bit per changed word of the 64-byte block.
-            unsigned m = 0;
-            for (unsigned k = 0; k < 8; ++k)
-                m |= static_cast<unsigned>(load64(f + o + 8 * k) != load64(b + o + 8 * k)) << k;
+            const unsigned m = block_changes(f + o, b + o);
             if (m == 0) {
                 o += 64;
                 continue;
@@ -293,6 +414,75 @@ std::uint64_t glimapp_diff_copy(u32* front, const u32* back, u64 bytes) {
     return count;
 }
 
+namespace {
+
+// The rectangle diff; with Clear the compared back-buffer words are then set to word.
+template <bool Clear>
+u64 diff_rect(u32* front, u32* back, u64 x0, u64 y0, u64 x1, u64 y1, u32 word) {
+    const u64 stride = g.width * 4;
+    const u64 bytes = stride * g.height;
+    // Whole 8-byte words of the buffer: the width is even, so every word lies in one row,
+    // and the rows are walked in order, each word once, as the whole-buffer diff walks them.
+    x0 &= ~u64{1};
+    x1 = (x1 + 1) & ~u64{1};
+    if (x1 > g.width) x1 = g.width;
+    if (y1 > g.height) y1 = g.height;
+    Band d{bytes, 0, stride, 0, 0};
+    auto* f = reinterpret_cast<unsigned char*>(front);
+    auto* b = reinterpret_cast<unsigned char*>(back);
+    const u64 c0 = x0 * 4, c1 = x1 * 4;
+    for (u64 y = y0; y < y1 && c0 < c1; ++y) {
+        unsigned char* fr = f + y * stride;
+        unsigned char* br = b + y * stride;
+        // Most rows of a frame are unchanged: compared at memory speed.
+        if (std::memcmp(fr + c0, br + c0, c1 - c0) == 0) {
+            if (Clear) fill_words(br + c0, (c1 - c0) / 4, word);
+            continue;
+        }
+        // The row's first and last changed blocks hold its lowest and highest changed
+        // columns; the others are only counted.
+        u64 c = c0, first_c = 0, last_c = 0;
+        unsigned first_m = 0, last_m = 0;
+        u64 count = 0;
+        for (; c + 64 <= c1; c += 64) {
+            const unsigned m = block_changes(fr + c, br + c);
+            if (m != 0) copy_block(fr + c, br + c);
+            if (Clear) fill_words(br + c, 16, word);
+            if (m == 0) continue;
+            if (first_m == 0) first_c = c, first_m = m;
+            last_c = c;
+            last_m = m;
+            count += kBits.n[m];
+        }
+        for (; c < c1; c += 8) {
+            const bool same = load64(fr + c) == load64(br + c);
+            if (!same) std::memcpy(fr + c, br + c, 8);
+            if (Clear) fill_words(br + c, 2, word);
+            if (same) continue;
+            if (first_m == 0) first_c = c, first_m = 1;
+            last_c = c;
+            last_m = 1;
+            ++count;
+        }
+        if (first_m == 0) continue;
+        note_block(&d, y * stride, first_c, first_m);
+        if (last_c != first_c) note_block(&d, y * stride, last_c, last_m);
+        d.count += count - kBits.n[first_m] - (last_c != first_c ? kBits.n[last_m] : 0);
+    }
+    g.first_changed = d.first;
+    g.end_changed = d.end;
+    g.col_low = d.low;
+    g.col_high = d.high;
+    return d.count;
+}
+
+}  // namespace
+
+std::uint64_t glimapp_diff_copy_rect(u32* front, const u32* back, u64 x0, u64 y0, u64 x1, u64 y1) {
+    if (g.width % 2 != 0) return glimapp_diff_copy(front, back, g.width * 4 * g.height);
+    return diff_rect<false>(front, const_cast<u32*>(back), x0, y0, x1, y1, 0);
+}
+
 bool glimapp_changed_band(u64* left, u64* top, u64* right, u64* bottom) {
     if (g.width == 0 || g.first_changed >= g.end_changed) return false;
     const u64 stride = g.width * 4;
@@ -327,7 +517,42 @@ void glimapp_present() {
         present_full();
         return;
     }
-    const u64 n = glimapp_diff_copy(g.front, g.draw, g.width * g.height * 4);
+    if (g.width % 2 != 0) {
+        present_changed(glimapp_diff_copy(g.front, g.draw, g.width * g.height * 4));
+        return;
+    }
+    // The whole back buffer compared and cleared for the next frame.
+    present_changed(diff_rect<true>(g.front, g.draw, 0, 0, g.width, g.height, g.frame_word));
+    g.clean = g.draw;
+    g.clean_word = g.frame_word;
+}
+
+void glimapp_present_rect(u64 x0, u64 y0, u64 x1, u64 y1) {
+    if (g.bound == 0) return;
+    Canvas* c = glimb_app_canvas();
+    while (c->clip_level > 0) canvas_pop_clip(c);
+    c->clip_x0[0] = 0.0;
+    c->clip_y0[0] = 0.0;
+    c->clip_x1[0] = static_cast<double>(g.width);
+    c->clip_y1[0] = static_cast<double>(g.height);
+    if (g.front == nullptr) {
+        present_full();
+        return;
+    }
+    if (g.width % 2 != 0) {
+        present_changed(glimapp_diff_copy(g.front, g.draw, g.width * g.height * 4));
+        return;
+    }
+    // The rectangle compared and cleared: the whole buffer is clean again when it was
+    // outside the rectangle.
+    present_changed(diff_rect<true>(g.front, g.draw, x0, y0, x1, y1, g.frame_word));
+    g.clean = g.frame_clean ? g.draw : nullptr;
+    g.clean_word = g.frame_word;
+}
+
+namespace {
+
+void present_changed(u64 n) {
     g.changed_words = n;
     if (g.present_full != 0) {
         g.present_full = 0;
@@ -344,6 +569,8 @@ void glimapp_present() {
     }
     present_full();
 }
+
+}  // namespace
 
 void glimapp_mark_rect(u64 x, u64 y, u64 w, u64 h) {
     if (g.bound == 0 || w == 0 || h == 0 || x >= g.width || y >= g.height) return;
@@ -486,6 +713,7 @@ bool glimapp_restore_context(const u64 in[10]) {
     g.box = in[7];
     g.front = reinterpret_cast<u32*>(in[8]);
     g.present_full = in[9];
+    g.clean = nullptr;
     if (g.bound == 0) return false;
     return glimb_bind_app_canvas(g.draw, g.width, g.height);
 }

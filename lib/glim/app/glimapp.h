@@ -49,6 +49,12 @@ struct GlimappCanvas {
     std::uint64_t end_changed;
     std::uint64_t col_low;  // byte columns within a row
     std::uint64_t col_high;
+    // With a back buffer the present clears what it compares (one pass for both): clean
+    // is then the draw buffer while every pixel of it is clean_word, else null.
+    const std::uint32_t* clean;
+    std::uint32_t clean_word;
+    std::uint32_t frame_word;  // the background of the frame being drawn
+    bool frame_clean;          // the buffer was clean outside that frame's rectangle
 };
 
 GlimappCanvas* glimapp_state();
@@ -66,10 +72,28 @@ bool glimapp_resize_back(std::uint64_t w, std::uint64_t h);
 bool glimapp_rebind();
 void glimapp_clear();
 void glimapp_present();
+// A frame limited to one rectangle (x1, y1 exclusive): possible while the window buffer
+// shows the last presented frame and only the rectangle needs comparing (a back buffer in
+// use, no full present pending, an even width so that the diff's 8-byte words never cross
+// a row).
+bool glimapp_can_limit();
+// The clear of a limited frame: the clip stack reset with the rectangle (cut to the
+// surface) as its base level, and only that rectangle filled with the background.
+void glimapp_clear_rect(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1);
+// The present of a limited frame: the base clip set back to the whole surface, the
+// rectangle compared and copied, and the changed band presented as glimapp_present
+// would present it. The same words, band and count as a whole-frame diff, provided the
+// frame outside the rectangle is the one the window buffer shows.
+void glimapp_present_rect(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1);
 // Copies the changed words from back to front; the number of 8-byte words that differed
 // (a 4-byte tail counts as one). Records the changed band for the present.
 std::uint64_t glimapp_diff_copy(std::uint32_t* front, const std::uint32_t* back,
                                 std::uint64_t bytes);
+// The same over the columns [x0, x1) of the rows [y0, y1) of a surface of the host's
+// width (even), widened to whole 8-byte words; records the band as glimapp_diff_copy does.
+std::uint64_t glimapp_diff_copy_rect(std::uint32_t* front, const std::uint32_t* back,
+                                     std::uint64_t x0, std::uint64_t y0, std::uint64_t x1,
+                                     std::uint64_t y1);
 // The band the last diff found: rows from the first to the last changed word, columns
 // from the leftmost to the rightmost changed byte column (x1, y1 exclusive); false when
 // nothing changed or the surface has no width.

@@ -176,6 +176,20 @@ void tk_request_repaint() {
     input_ctl_invalidate(&g_state.input);
 }
 
+void tk_request_repaint_node(std::int64_t node) {
+    const Scene* sc = &g_state.scene;
+    const u64 id = static_cast<u64>(node);
+    if (node < 0 || !scene_valid(sc, id) || sc->stage != SCENE_STAGE_PAINTED) {
+        tk_request_repaint();
+        return;
+    }
+    const double m = scene_ink_margin(sc, glimapp_ui(), id);
+    const double x = scene_x(sc, id), y = scene_y(sc, id);
+    g_state.input.repaint = 1;
+    ui_damage_add(&g_state.input.damage, x - m, y - m, x + scene_w(sc, id) + m,
+                  y + scene_h(sc, id) + m);
+}
+
 void tk_request_rebuild() {
     g_state.rebuild = 1;
     tk_request_repaint();

@@ -30,6 +30,11 @@ bool tk_running();
 
 // Requests.
 void tk_request_repaint();
+// A repaint of what a change inside one node can reach, for a node whose paint closure
+// draws inside its rectangle (a text field): the rectangle widened by the node's ink
+// margin as the scene has it from the last painted frame; the whole window when the
+// scene has not painted its current build.
+void tk_request_repaint_node(std::int64_t node);
 void tk_request_rebuild();
 
 // Scale.

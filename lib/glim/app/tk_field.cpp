@@ -261,7 +261,12 @@ u64 tk_field_key(i64 slot, u64 key) {
         tk_line_edit_key(fd.text, TK_FIELD_BYTES, &fd.caret, key, false, &fd.select_all);
     }
     sync_node(fd);
-    tk_caret_restart();
+    // The caret restarted as tk_caret_restart does it, with only the field repainted:
+    // an edit changes nothing outside it.
+    TkState& s = *tk_state();
+    s.fields.caret_visible = 1;
+    s.keys.blink_ms = glimapp_now_ms();
+    tk_request_repaint_node(fd.node);
     return 0;
 }
 

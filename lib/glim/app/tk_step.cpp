@@ -271,7 +271,13 @@ i64 tk_step() {
         if (now - s.keys.blink_ms >= BLINK_MS) {
             s.keys.blink_ms = now;
             s.fields.caret_visible = s.fields.caret_visible != 0 ? 0 : 1;
-            tk_request_repaint();
+            // A text field's caret lies inside the field; the others repaint everything.
+            const u64 fu = input_ctl_focused(&s.input);
+            const i64 f = fu == SCENE_NONE ? TK_NONE : static_cast<i64>(fu);
+            if (s.dialog.open == 0 && tk_field_of_node(f) >= 0)
+                tk_request_repaint_node(f);
+            else
+                tk_request_repaint();
         }
     }
     const u64 toggled = tk_toggles_changed();

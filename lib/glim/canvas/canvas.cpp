@@ -1,6 +1,7 @@
 #include "lib/glim/canvas/canvas.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 
@@ -40,9 +41,13 @@ void unmap_bytes(void* p, std::uint64_t n) {
     plat::sys_munmap(reinterpret_cast<plat::kword>(p), len);
 }
 
-// Stores a run of one pixel word.
+// Stores a run of one pixel word (short ones without a call).
 inline void store_run(std::uint32_t* p, std::uint64_t n, std::uint32_t word) {
-    if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(word), n);
+    if (n <= 8) {
+        for (std::uint64_t i = 0; i < n; ++i) p[i] = word;
+        return;
+    }
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(word), n);
 }
 
 inline std::uint32_t px_byte(std::uint32_t w, int i) {
@@ -97,13 +102,32 @@ inline double clip_cov_at(const Canvas* c, std::uint64_t x, std::uint64_t y) {
     return v;
 }
 
-// The opaque partial-coverage blend (mode 0, alpha 255).
+// The opaque partial-coverage blend (mode 0, alpha 255): each channel
+// canvas_unit_to_u8(s v + d (1 - v)), the alpha's source 1 (1 x v is v). With SSE2 two
+// channels per register: the same products, sums and rounding in the same order, so the
+// same bytes. The sums lie in [0, 1] (a mix of units) and v in (0, 1), so x 255 + 0.5 is
+// never negative or NaN, and capping at 255 before truncating is what canvas_unit_to_u8
+// does.
 inline std::uint32_t over_unit_word(std::uint32_t d, double r, double g, double b, double v) {
     const double iv = 1.0 - v;
+#if defined(__SSE2__)
+    const __m128d vv = _mm_set1_pd(v), ivv = _mm_set1_pd(iv);
+    const __m128d k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+    const __m128d d01 = _mm_set_pd(unit_of(px_byte(d, 1)), unit_of(px_byte(d, 0)));
+    const __m128d d23 = _mm_set_pd(unit_of(px_byte(d, 3)), unit_of(px_byte(d, 2)));
+    __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_set_pd(g, r), vv), _mm_mul_pd(d01, ivv));
+    __m128d hi = _mm_add_pd(_mm_set_pd(v, b * v), _mm_mul_pd(d23, ivv));
+    lo = _mm_min_pd(_mm_add_pd(_mm_mul_pd(lo, k255), half), k255);
+    hi = _mm_min_pd(_mm_add_pd(_mm_mul_pd(hi, k255), half), k255);
+    const __m128i w = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+    const __m128i w16 = _mm_packs_epi32(w, w);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w16, w16)));
+#else
     return pack(canvas_unit_to_u8(r * v + unit_of(px_byte(d, 0)) * iv),
                 canvas_unit_to_u8(g * v + unit_of(px_byte(d, 1)) * iv),
                 canvas_unit_to_u8(b * v + unit_of(px_byte(d, 2)) * iv),
                 canvas_unit_to_u8(v + unit_of(px_byte(d, 3)) * iv));
+#endif
 }
 
 // The integer over at full coverage for a whole run: for each byte v = A s + (255 - A) d
@@ -176,19 +200,43 @@ struct Opaque {
     double r, g, b;
 };
 
-// The first column at or after i in [i, n) with coverage above 0 (n when none): outlines
-// and glyph rows leave long uncovered stretches between their edges.
+// The first pixel index at or after v whose unit span can overlap [v, ...): floor(v) in
+// [0, limit]; and the first index past the spans that can overlap [..., v): ceil(v) in
+// [0, limit]. A NaN edge gives the whole range.
+inline std::int64_t clip_floor(double v, std::int64_t limit) {
+    if (!(v > 0.0)) return 0;
+    const double l = static_cast<double>(limit);
+    return v < l ? static_cast<std::int64_t>(v) : limit;
+}
+inline std::int64_t clip_ceil(double v, std::int64_t limit) {
+    const double l = static_cast<double>(limit);
+    if (!(v < l)) return limit;
+    if (!(v > 0.0)) return 0;
+    const auto i = static_cast<std::int64_t>(v);
+    return static_cast<double>(i) < v ? i + 1 : i;
+}
+
+// The first column at or after i in [i, n) with coverage above 0, or with Effect at or
+// above CANVAS_NO_EFFECT (n when none): outlines and glyph rows leave long uncovered
+// stretches between their edges.
+template <bool Effect>
+inline bool covers(double v) {
+    return Effect ? v >= CANVAS_NO_EFFECT : v > 0.0;
+}
+template <bool Effect>
 inline std::uint64_t skip_uncovered(const double* row, std::uint64_t i, std::uint64_t n) {
 #if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd();
+    const __m128d t = Effect ? _mm_set1_pd(CANVAS_NO_EFFECT) : _mm_setzero_pd();
     while (i + 4 <= n) {
-        const int m = _mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(row + i), zero)) |
-                      _mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(row + i + 2), zero)) << 2;
+        const __m128d a = _mm_loadu_pd(row + i), b = _mm_loadu_pd(row + i + 2);
+        const int m =
+            Effect ? _mm_movemask_pd(_mm_cmpge_pd(a, t)) | _mm_movemask_pd(_mm_cmpge_pd(b, t)) << 2
+                   : _mm_movemask_pd(_mm_cmpgt_pd(a, t)) | _mm_movemask_pd(_mm_cmpgt_pd(b, t)) << 2;
         if (m != 0) return i + static_cast<std::uint64_t>(__builtin_ctz(static_cast<unsigned>(m)));
         i += 4;
     }
 #endif
-    while (i < n && !(row[i] > 0.0)) ++i;
+    while (i < n && !covers<Effect>(row[i])) ++i;
     return i;
 }
 
@@ -216,8 +264,8 @@ void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::u
                 i = j;
                 continue;
             }
-            if (!(v > 0.0)) {
-                i = skip_uncovered(row, i + 1, n);
+            if (!covers<true>(v)) {
+                i = skip_uncovered<true>(row, i + 1, n);
                 continue;
             }
             dst[i] = over_unit_word(dst[i], op.r, op.g, op.b, v);
@@ -226,7 +274,14 @@ void blend_row_at(const Canvas* c, std::uint32_t* dst, const double* row, std::u
         return;
     }
     BlendMemo m;
-    for (std::uint64_t i = skip_uncovered(row, 0, n); i < n; i = skip_uncovered(row, i + 1, n))
+    if (c->blend_mode == 0) {
+        for (std::uint64_t i = skip_uncovered<true>(row, 0, n); i < n;
+             i = skip_uncovered<true>(row, i + 1, n))
+            blend_memo(c, dst + i, colour, row[i], &m);
+        return;
+    }
+    for (std::uint64_t i = skip_uncovered<false>(row, 0, n); i < n;
+         i = skip_uncovered<false>(row, i + 1, n))
         blend_memo(c, dst + i, colour, row[i], &m);
 }
 
@@ -239,6 +294,7 @@ void replay_at(const Canvas* c, std::uint32_t* dst, std::uint64_t base, const Sp
         std::uint32_t* e = dst + (runs->end[k] - base);
         const double v = runs->coverage[k];
         BlendMemo& m = memos[k];
+        if (c->blend_mode == 0 && !covers<true>(v)) continue;
         if (op.on && v >= CANVAS_FULL) {
             store_run(p, static_cast<std::uint64_t>(e - p), op.word);
         } else if (op.on) {
@@ -600,18 +656,24 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
     if (lo > bx1) lo = bx1;
     std::int64_t hi = ix1 - dx < bx1 ? ix1 - dx : bx1;
     if (hi < lo) hi = lo;
+    // Pixels outside [kx0, kx1) x [ky0, ky1) have no clip coverage: blending them with it
+    // changes nothing, so they are not visited.
+    const std::int64_t kx0 = clip_floor(c->clip_x0[l], W), kx1 = clip_ceil(c->clip_x1[l], W);
+    const std::int64_t ky0 = clip_floor(c->clip_y0[l], H), ky1 = clip_ceil(c->clip_y1[l], H);
     auto edge = [&](const double* row, std::int64_t y, std::int64_t a, std::int64_t b) {
+        if (a < kx0 - dx) a = kx0 - dx;
+        if (b > kx1 - dx) b = kx1 - dx;
         for (std::int64_t x = a; x < b; ++x) {
             const double v = row[x];
             const std::int64_t X = dx + x;
-            if (v > 0.0 && X >= 0 && X < W)
+            if ((c->blend_mode == 0 ? covers<true>(v) : covers<false>(v)) && X >= 0 && X < W)
                 canvas_put_px(c, static_cast<std::uint64_t>(X), static_cast<std::uint64_t>(y),
                               colour, v);
         }
     };
     for (std::int64_t y = by0; y < by1; ++y) {
         const std::int64_t Y = dy + y;
-        if (Y < 0 || Y >= H) continue;
+        if (Y < ky0 || Y >= ky1) continue;
         // The next row's edge pixels are read (partial coverage); fetch them early.
         if (Y + 4 < H) {
             const std::int64_t e0 = dx + bx0 > 0 ? dx + bx0 : 0;
@@ -639,6 +701,114 @@ void canvas_fill_coverage(Canvas* c, const Raster* r, std::int64_t dx, std::int6
             edge(row, Y, hi, bx1);
         } else {
             edge(row, Y, bx0, bx1);
+        }
+    }
+}
+
+bool canvas_runs_take(const Raster* r, CoverageRun* runs, std::uint64_t cap,
+                      std::uint32_t* row_first, std::uint32_t* row_count, std::uint64_t rows,
+                      std::int64_t box[4], std::uint64_t* used) {
+    const std::uint64_t bx0 = raster_box_x0(r), bx1 = raster_box_x1(r);
+    const std::uint64_t by0 = raster_box_y0(r), by1 = raster_box_y1(r);
+    if (by1 - by0 > rows || bx1 > 0xFFFFFFFFu) return false;
+    std::uint64_t n = 0;
+    for (std::uint64_t y = by0; y < by1; ++y) {
+        const std::uint64_t k = y - by0;
+        const std::uint64_t src = raster_row_alias(r, y);
+        if (src != y && src >= by0 && src < y) {
+            row_first[k] = row_first[src - by0];
+            row_count[k] = row_count[src - by0];
+            continue;
+        }
+        const double* row = r->cells + src * r->stride;
+        row_first[k] = static_cast<std::uint32_t>(n);
+        std::uint64_t x = skip_uncovered<true>(row, bx0, bx1);
+        while (x < bx1) {
+            const double v = row[x];
+            std::uint64_t j = x + 1;
+            if (v >= CANVAS_FULL) {
+                while (j < bx1 && row[j] >= CANVAS_FULL) ++j;
+            } else {
+                while (j < bx1 && row[j] == v) ++j;
+            }
+            if (n == cap) return false;
+            runs[n].start = static_cast<std::uint32_t>(x);
+            runs[n].end = static_cast<std::uint32_t>(j);
+            runs[n].v = v >= CANVAS_FULL ? 1.0 : v;
+            ++n;
+            x = skip_uncovered<true>(row, j, bx1);
+        }
+        row_count[k] = static_cast<std::uint32_t>(n - row_first[k]);
+    }
+    box[0] = static_cast<std::int64_t>(bx0);
+    box[1] = static_cast<std::int64_t>(by0);
+    box[2] = static_cast<std::int64_t>(bx1);
+    box[3] = static_cast<std::int64_t>(by1);
+    *used = n;
+    return true;
+}
+
+bool canvas_runs_usable(const Canvas* c) {
+    if (c == nullptr || c->valid == 0 || c->blend_mode != 0 || gpu_of_canvas(c) != nullptr)
+        return false;
+    const std::uint64_t l = c->clip_level;
+    if (c->clip_mask[l] != nullptr) return false;
+    const double e[4] = {c->clip_x0[l], c->clip_y0[l], c->clip_x1[l], c->clip_y1[l]};
+    // Whole numbers (NaN, infinities and edges beyond any canvas are refused).
+    for (const double v : e)
+        if (!(v >= -4e15 && v <= 4e15) || v != std::floor(v)) return false;
+    return true;
+}
+
+void canvas_fill_runs(Canvas* c, const CoverageRows* cr, std::int64_t dx, std::int64_t dy,
+                      std::uint32_t colour) {
+    if (!canvas_runs_usable(c) || cr == nullptr) return;
+    if (cr->x1 <= cr->x0 || cr->y1 <= cr->y0) return;
+    // Clip edges on whole pixels: the pixels with clip coverage are exactly those of the
+    // clip rectangle, each with coverage 1 (canvas_fill_coverage blends them as its inner
+    // region and leaves every other pixel).
+    const std::uint64_t l = c->clip_level;
+    const std::int64_t W = static_cast<std::int64_t>(c->width);
+    const std::int64_t H = static_cast<std::int64_t>(c->height);
+    const std::int64_t cx0 = clip_floor(c->clip_x0[l], W), cx1 = clip_ceil(c->clip_x1[l], W);
+    const std::int64_t cy0 = clip_floor(c->clip_y0[l], H), cy1 = clip_ceil(c->clip_y1[l], H);
+    const Opaque op = opaque_of(c, colour);
+    // One memo per run position in a row: the rows of a shape's straight middle repeat the
+    // same runs over (often) the same background.
+    constexpr std::uint64_t MEMOS = 16;
+    BlendMemo memos[MEMOS];
+    std::int64_t y = cr->y0;
+    if (dy + y < cy0) y = cy0 - dy;
+    const std::int64_t y_end = dy + cr->y1 > cy1 ? cy1 - dy : cr->y1;
+    for (; y < y_end; ++y) {
+        const std::uint64_t k = static_cast<std::uint64_t>(y - cr->y0);
+        const CoverageRun* run = cr->runs + cr->row_first[k];
+        const CoverageRun* end = run + cr->row_count[k];
+        std::uint32_t* line = c->pixels + (dy + y) * W;
+        for (std::uint64_t slot = 0; run < end; ++run, ++slot) {
+            std::int64_t a = dx + run->start, b = dx + run->end;
+            if (a < cx0) a = cx0;
+            if (b > cx1) b = cx1;
+            if (a >= b) continue;
+            const double v = run->v;
+            std::uint32_t* p = line + a;
+            std::uint32_t* q = line + b;
+            BlendMemo& m = memos[slot < MEMOS ? slot : MEMOS - 1];
+            if (op.on && v >= CANVAS_FULL) {
+                store_run(p, static_cast<std::uint64_t>(q - p), op.word);
+            } else if (op.on) {
+                for (; p < q; ++p) {
+                    if (*p == m.in && v == m.cov) {
+                        *p = m.out;
+                        continue;
+                    }
+                    m.in = *p;
+                    m.cov = v;
+                    *p = m.out = over_unit_word(*p, op.r, op.g, op.b, v);
+                }
+            } else {
+                for (; p < q; ++p) blend_memo(c, p, colour, v, &m);
+            }
         }
     }
 }

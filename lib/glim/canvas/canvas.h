@@ -16,6 +16,12 @@ struct Raster;
 constexpr std::uint64_t CANVAS_CLIP_LEVELS = 16;
 // Coverage at or above this counts as full.
 constexpr double CANVAS_FULL = 0.999999;
+// Coverage below this changes no byte of any pixel in blend mode 0: a byte moves by at
+// most 255 x coverage < 1/4 before the + 0.5 of the rounding (the double form's errors
+// are below 1e-12), so it rounds back to itself. Rasters leave such residues (1e-17)
+// where contours cancel, inside rings and between glyph edges; blending them is skipped.
+// Held over every byte combination in the canvas tests.
+constexpr double CANVAS_NO_EFFECT = 1.0 / 1024.0;
 
 struct Canvas {
     std::uint32_t* pixels;  // width x height words, row after row
@@ -93,6 +99,21 @@ constexpr std::uint32_t canvas_opaque_word(std::uint32_t c) {
     return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
+// The pixel word d under an opaque pixel word at coverage a / 255 for a in 1..254, in
+// integers: each byte (w a + d (255 - a)) / 255 rounded half up, computed as
+// (v + 128 + ((v + 128) >> 8)) >> 8, two bytes per 16-bit lane. These are the bytes
+// canvas_blend_px gives for the colour at coverage a / 255.0 with blend mode 0 (the
+// double form's rounding errors never reach a rounding boundary: v / 255 is at least
+// 1 / 510 away from one); held to it over every (a, w, d) byte in the canvas tests.
+inline std::uint32_t canvas_cover_u8(std::uint32_t d, std::uint32_t word, std::uint32_t a) {
+    const std::uint32_t m = 0xFF00FF, ia = 255 - a;
+    std::uint32_t rb = (word & m) * a + (d & m) * ia + 0x800080;
+    std::uint32_t ga = ((word >> 8) & m) * a + ((d >> 8) & m) * ia + 0x800080;
+    rb = ((rb + ((rb >> 8) & m)) >> 8) & m;
+    ga = ((ga + ((ga >> 8) & m)) >> 8) & m;
+    return rb | ga << 8;
+}
+
 // Compositing.
 void canvas_blend_px(const Canvas* c, std::uint32_t* px, std::uint32_t colour, double cov);
 void canvas_over_u8(std::uint32_t* px, std::uint32_t colour);
@@ -154,3 +175,31 @@ void canvas_blend_row(const Canvas* c, std::uint32_t* dst, const double* row, st
                       std::uint64_t to, std::uint32_t colour, std::uint32_t opaque_word,
                       bool opaque);
 void canvas_over_unit(std::uint32_t* px, double r, double g, double b, double cov);
+
+// The covered rows of a finished raster kept as runs, for drawing the same coverage
+// again without the raster. A run holds cells of one coverage value, or cells all at or
+// above CANVAS_FULL (kept as 1), and leaves out cells below CANVAS_NO_EFFECT: in blend
+// mode 0 those are blended alike, so the runs stand for the cells only there.
+struct CoverageRun {
+    std::uint32_t start, end;  // raster columns, end exclusive
+    double v;
+};
+struct CoverageRows {
+    std::int64_t x0, y0, x1, y1;     // the covered box in raster cells, ends exclusive
+    const std::uint32_t* row_first;  // per row from y0: its first run
+    const std::uint32_t* row_count;  // and how many it has
+    const CoverageRun* runs;
+};
+// Takes the runs of raster r's covered box: rows at row_first / row_count (at most rows
+// rows), runs at runs (at most cap); the box and the runs used are written. False, with
+// nothing kept, when it does not fit. Rows that read another row share its runs.
+bool canvas_runs_take(const Raster* r, CoverageRun* runs, std::uint64_t cap,
+                      std::uint32_t* row_first, std::uint32_t* row_count, std::uint64_t rows,
+                      std::int64_t box[4], std::uint64_t* used);
+// Kept runs draw exactly what the raster draws on this canvas: blend mode 0, no clip mask,
+// clip edges on whole pixels (each pixel wholly inside the clip or wholly outside), CPU.
+bool canvas_runs_usable(const Canvas* c);
+// canvas_fill_coverage of the raster the runs were taken from, raster column x at canvas
+// column dx + x, row y at dy + y; nothing on a canvas where runs are not usable.
+void canvas_fill_runs(Canvas* c, const CoverageRows* rows, std::int64_t dx, std::int64_t dy,
+                      std::uint32_t colour);

@@ -200,10 +200,10 @@ void draw_with(Painter* p, const ImageView* v, const ImageCells* cells, std::uin
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
     Canvas* c = p->target;
     const double W = static_cast<double>(c->width), H = static_cast<double>(c->height);
-    const std::int64_t px0 = floor_i(image_max(x, 0.0));
-    const std::int64_t px1 = floor_i(image_min(x + w, W) + 0.999999);
-    const std::int64_t py0 = floor_i(image_max(y, 0.0));
-    const std::int64_t py1 = floor_i(image_min(y + h, H) + 0.999999);
+    std::int64_t px0 = floor_i(image_max(x, 0.0));
+    std::int64_t px1 = floor_i(image_min(x + w, W) + 0.999999);
+    std::int64_t py0 = floor_i(image_max(y, 0.0));
+    std::int64_t py1 = floor_i(image_min(y + h, H) + 0.999999);
     if (px0 >= px1 || py0 >= py1) return;
     // Cells hold the samples of this image at this size for an origin on whole pixels.
     if (cells != nullptr && (cells->w != w || cells->h != h || !whole(x) || !whole(y)))
@@ -220,8 +220,23 @@ void draw_with(Painter* p, const ImageView* v, const ImageCells* cells, std::uin
     // are blended directly, as canvas_put_px would blend them.
     const std::uint64_t l = c->clip_level;
     const bool direct = g == nullptr && c->valid != 0 && c->clip_mask[l] == nullptr;
+    // Every colour drawn is opaque; with blend mode 0 a sample's alpha byte a is blended
+    // in integers (canvas_cover_u8, the same bytes as canvas_blend_px at a / 255.0).
+    const bool bytes = c->blend_mode == 0;
     const double cx0 = c->clip_x0[l], cx1 = c->clip_x1[l];
     const double cy0 = c->clip_y0[l], cy1 = c->clip_y1[l];
+    if (g == nullptr) {
+        // Pixels whose square misses the clip rectangle get no coverage from it and are
+        // left as they are: only the others are visited.
+        const std::int64_t kx0 = floor_i(image_max(cx0, 0.0)), ky0 = floor_i(image_max(cy0, 0.0));
+        const std::int64_t kx1 = floor_i(std::ceil(image_min(cx1, W)));
+        const std::int64_t ky1 = floor_i(std::ceil(image_min(cy1, H)));
+        if (px0 < kx0) px0 = kx0;
+        if (px1 > kx1) px1 = kx1;
+        if (py0 < ky0) py0 = ky0;
+        if (py1 > ky1) py1 = ky1;
+        if (px0 >= px1 || py0 >= py1) return;
+    }
     for (std::int64_t py = py0; py < py1; ++py) {
         const double fy = static_cast<double>(py);
         const std::int64_t j = py - oy;
@@ -239,9 +254,14 @@ void draw_with(Painter* p, const ImageView* v, const ImageCells* cells, std::uin
             const std::uint32_t a = s >> 24;
             if (a == 0) continue;
             const std::uint32_t col = tint != 0 ? tint_word : (s | 0xFF000000u);
-            if (row_direct && fx >= cx0 && fx + 1.0 <= cx1)
-                canvas_blend_px(c, row + px, col, static_cast<double>(a) / 255.0);
-            else
+            if (row_direct && fx >= cx0 && fx + 1.0 <= cx1) {
+                if (!bytes)
+                    canvas_blend_px(c, row + px, col, static_cast<double>(a) / 255.0);
+                else if (a == 255)
+                    row[px] = canvas_opaque_word(col);
+                else
+                    row[px] = canvas_cover_u8(row[px], canvas_opaque_word(col), a);
+            } else
                 canvas_put_px(c, static_cast<std::uint64_t>(px), static_cast<std::uint64_t>(py),
                               col, static_cast<double>(a) / 255.0);
         }

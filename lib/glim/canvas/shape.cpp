@@ -1,6 +1,7 @@
 #include "lib/glim/canvas/shape.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "lib/base/num.h"
@@ -36,7 +37,101 @@ inline std::uint8_t lerp_byte(std::uint32_t a, std::uint32_t b, double t) {
     return static_cast<std::uint8_t>(v);
 }
 
+// The raster box shape_begin_box chooses, without resetting the raster: origin and size,
+// false when it would refuse the shape.
+struct ShapeBox {
+    double ox, oy;
+    std::uint64_t w, h;
+};
+bool shape_box(const Painter* p, ShapeBox* b, bool clip_test, double x, double y, double w,
+               double h, double margin);
+
+// Kept coverage of rounded shapes, keyed by everything the raster depends on: the kind,
+// the outline's numbers and the raster box.
+constexpr std::uint64_t KEEP_SHAPES = 96, KEEP_ROWS = 8192, KEEP_RUNS = 8192;
+constexpr std::uint64_t KEEP_KEY = 11;
+struct KeptShape {
+    std::uint64_t key[KEEP_KEY];
+    std::uint64_t hash;
+    std::int64_t box[4];
+    std::uint32_t row_base, run_base;
+};
+struct ShapeKeep {
+    KeptShape shape[KEEP_SHAPES];
+    std::uint64_t count, rows, runs;
+    std::uint32_t row_first[KEEP_ROWS], row_count[KEEP_ROWS];
+    CoverageRun run[KEEP_RUNS];
+};
+ShapeKeep g_keep;
+
+std::uint64_t bits(double v) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+void shape_key(std::uint64_t key[KEEP_KEY], std::uint64_t kind, double x, double y, double w,
+               double h, double r, double g, const ShapeBox& b) {
+    const std::uint64_t k[KEEP_KEY] = {kind,    bits(x),    bits(y),    bits(w), bits(h), bits(r),
+                                       bits(g), bits(b.ox), bits(b.oy), b.w,     b.h};
+    for (std::uint64_t i = 0; i < KEEP_KEY; ++i) key[i] = k[i];
+}
+
+std::uint64_t key_hash(const std::uint64_t key[KEEP_KEY]) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint64_t i = 0; i < KEEP_KEY; ++i) h = (h ^ key[i]) * 1099511628211ull;
+    return h;
+}
+
+const KeptShape* kept_find(const std::uint64_t key[KEEP_KEY], std::uint64_t hash) {
+    for (std::uint64_t i = 0; i < g_keep.count; ++i) {
+        const KeptShape& k = g_keep.shape[i];
+        if (k.hash == hash && std::memcmp(k.key, key, sizeof k.key) == 0) return &k;
+    }
+    return nullptr;
+}
+
+// Keeps the runs of a finished raster; when the store is full it starts afresh.
+void kept_add(const std::uint64_t key[KEEP_KEY], std::uint64_t hash, const Raster* r) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ShapeKeep& s = g_keep;
+        if (s.count < KEEP_SHAPES) {
+            KeptShape& k = s.shape[s.count];
+            std::uint64_t used = 0;
+            if (canvas_runs_take(r, s.run + s.runs, KEEP_RUNS - s.runs, s.row_first + s.rows,
+                                 s.row_count + s.rows, KEEP_ROWS - s.rows, k.box, &used)) {
+                std::memcpy(k.key, key, sizeof k.key);
+                k.hash = hash;
+                k.row_base = static_cast<std::uint32_t>(s.rows);
+                k.run_base = static_cast<std::uint32_t>(s.runs);
+                s.rows += static_cast<std::uint64_t>(k.box[3] - k.box[1]);
+                s.runs += used;
+                ++s.count;
+                return;
+            }
+        }
+        if (s.count == 0) return;  // too large for the whole store
+        s.count = s.rows = s.runs = 0;
+    }
+}
+
+void kept_draw(Canvas* c, const KeptShape& k, const ShapeBox& b, std::uint32_t colour) {
+    CoverageRows rows;
+    rows.x0 = k.box[0];
+    rows.y0 = k.box[1];
+    rows.x1 = k.box[2];
+    rows.y1 = k.box[3];
+    rows.row_first = g_keep.row_first + k.row_base;
+    rows.row_count = g_keep.row_count + k.row_base;
+    rows.runs = g_keep.run + k.run_base;
+    canvas_fill_runs(c, &rows, whole(b.ox), whole(b.oy), colour);
+}
+
 }  // namespace
+
+void shape_keep_reset() {
+    g_keep.count = g_keep.rows = g_keep.runs = 0;
+}
 
 void shape_blit_coverage(Painter* p, const Raster* r, std::int64_t dx, std::int64_t dy,
                          std::uint32_t colour) {
@@ -99,8 +194,10 @@ bool shape_clip_rows(const Canvas* c, double* top, double* end, double x0, doubl
     return *end > *top;
 }
 
-bool shape_begin_box(Painter* p, double* ox, double* oy, bool clip_test, double x, double y,
-                     double w, double h, double margin) {
+namespace {
+
+bool shape_box(const Painter* p, ShapeBox* b, bool clip_test, double x, double y, double w,
+               double h, double margin) {
     if (!usable(p)) return false;
     if (!finite4(x, y, w, h) || !std::isfinite(margin)) return false;
     const Canvas* c = p->target;
@@ -117,9 +214,27 @@ bool shape_begin_box(Painter* p, double* ox, double* oy, bool clip_test, double 
     if (bw > p->max_width && tw <= p->max_width) bw = p->max_width;
     if (bh > p->max_height && th <= p->max_height) bh = p->max_height;
     if (bw > p->max_width || bh > p->max_height) return false;
-    *ox = px0;
-    *oy = py0;
-    return raster_reset(&p->raster, bw, bh, px0, py0);
+    b->ox = px0;
+    b->oy = py0;
+    b->w = bw;
+    b->h = bh;
+    return true;
+}
+
+// A kept shape stands for a raster only where that raster could be had.
+bool raster_fits(const Painter* p, const ShapeBox& b) {
+    return p->raster.cells != nullptr && raster_cells_bytes(b.w, b.h) <= p->raster.capacity;
+}
+
+}  // namespace
+
+bool shape_begin_box(Painter* p, double* ox, double* oy, bool clip_test, double x, double y,
+                     double w, double h, double margin) {
+    ShapeBox b;
+    if (!shape_box(p, &b, clip_test, x, y, w, h, margin)) return false;
+    *ox = b.ox;
+    *oy = b.oy;
+    return raster_reset(&p->raster, b.w, b.h, b.ox, b.oy);
 }
 
 bool shape_begin(Painter* p, double* ox, double* oy, double x, double y, double w, double h,
@@ -167,13 +282,26 @@ void shape_fill_rrect(Painter* p, std::uint32_t colour, double x, double y, doub
         gpu_hooks()->rrect(g, colour, colour, 0, x, y, w, h, r, 0.0, 0.0, 0.0);
         return;
     }
+    Canvas* c = p->target;
+    const bool keep = canvas_runs_usable(c);
+    ShapeBox b{};
+    std::uint64_t key[KEEP_KEY] = {}, hash = 0;
+    if (keep && shape_box(p, &b, true, x, y, w, h, 1.0) && raster_fits(p, b)) {
+        shape_key(key, 1, x, y, w, h, r, 0.0, b);
+        hash = key_hash(key);
+        if (const KeptShape* k = kept_find(key, hash)) {
+            kept_draw(c, *k, b, colour);
+            return;
+        }
+    }
     double ox = 0.0, oy = 0.0;
     if (!shape_begin(p, &ox, &oy, x, y, w, h, 1.0)) return;
     shape_path_rrect(&p->raster, x, y, w, h, r);
     std::uint64_t first = 0, end = 0;
     shape_rrect_flat_rows(&first, &end, x, y, w, h, r, oy);
     raster_finish_flat(&p->raster, first, end);
-    canvas_fill_coverage(p->target, &p->raster, whole(ox), whole(oy), colour);
+    canvas_fill_coverage(c, &p->raster, whole(ox), whole(oy), colour);
+    if (hash != 0) kept_add(key, hash, &p->raster);
 }
 
 void shape_stroke_rrect(Painter* p, std::uint32_t colour, double x, double y, double w, double h,
@@ -183,6 +311,18 @@ void shape_stroke_rrect(Painter* p, std::uint32_t colour, double x, double y, do
     if (GpuContext* ctx = gpu_of_canvas(p->target)) {
         gpu_hooks()->rrect(ctx, colour, colour, 0, x, y, w, h, r, g, 0.0, 0.0);
         return;
+    }
+    Canvas* c = p->target;
+    const bool keep = canvas_runs_usable(c);
+    ShapeBox b{};
+    std::uint64_t key[KEEP_KEY] = {}, hash = 0;
+    if (keep && shape_box(p, &b, true, x, y, w, h, 1.0) && raster_fits(p, b)) {
+        shape_key(key, 2, x, y, w, h, r, g, b);
+        hash = key_hash(key);
+        if (const KeptShape* k = kept_find(key, hash)) {
+            kept_draw(c, *k, b, colour);
+            return;
+        }
     }
     double ox = 0.0, oy = 0.0;
     if (!shape_begin(p, &ox, &oy, x, y, w, h, 1.0)) return;
@@ -199,7 +339,8 @@ void shape_stroke_rrect(Painter* p, std::uint32_t colour, double x, double y, do
         if (e2 < end) end = e2;
     }
     raster_finish_flat(&p->raster, first, end);
-    canvas_fill_coverage(p->target, &p->raster, whole(ox), whole(oy), colour);
+    canvas_fill_coverage(c, &p->raster, whole(ox), whole(oy), colour);
+    if (hash != 0) kept_add(key, hash, &p->raster);
 }
 
 std::uint32_t shape_lerp_argb(std::uint32_t c0, std::uint32_t c1, double t) {

@@ -19,6 +19,10 @@ void shape_blit_coverage(Painter* p, const Raster* r, std::int64_t dx, std::int6
                          std::uint32_t colour);
 
 void shape_fill_rect(Painter* p, std::uint32_t colour, double x, double y, double w, double h);
+// Filled and bordered rounded rectangles keep their coverage rows as runs (a few dozen
+// shapes, in fixed storage) and draw them from the runs when the same shape comes again
+// at the same raster box on a canvas where runs draw what the raster draws
+// (canvas_runs_usable): the same pixels without rasterising again.
 void shape_fill_rrect(Painter* p, std::uint32_t colour, double x, double y, double w, double h,
                       double r);
 // Border of width g inside the box.
@@ -37,6 +41,9 @@ void shape_path_rrect_rev(Raster* r, double x, double y, double w, double h, dou
 constexpr double shape_kappa() {
     return 0.5522847498307933;
 }
+
+// Forgets every kept shape (in-process tests only).
+void shape_keep_reset();
 
 bool shape_begin(Painter* p, double* ox, double* oy, double x, double y, double w, double h,
                  double margin);

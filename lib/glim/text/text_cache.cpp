@@ -339,16 +339,17 @@ bool text_blend_inside(Canvas* c, const double* cells, std::uint64_t stride, std
         std::uint32_t* dst = c->pixels + (uy + row) * c->width + ux;
         std::uint64_t i = 0;
 #if defined(__SSE2__)
-        // Pairs of empty cells are skipped together.
-        const __m128d zero = _mm_setzero_pd();
+        // Pairs of empty cells are skipped together; coverage below CANVAS_NO_EFFECT would
+        // leave the pixel as it is.
+        const __m128d none = _mm_set1_pd(CANVAS_NO_EFFECT);
         for (; i + 2 <= w; i += 2) {
             const __m128d v2 = _mm_loadu_pd(cov + i);
-            if (_mm_movemask_pd(_mm_cmpgt_pd(v2, zero)) == 0) continue;
+            if (_mm_movemask_pd(_mm_cmpge_pd(v2, none)) == 0) continue;
             for (std::uint64_t k = i; k < i + 2; ++k) {
                 const double v = cov[k];
                 if (v >= CANVAS_FULL)
                     dst[k] = word;
-                else if (v > 0.0)
+                else if (v >= CANVAS_NO_EFFECT)
                     dst[k] = over_partial(dst[k], rgb1, v);
             }
         }
@@ -357,7 +358,7 @@ bool text_blend_inside(Canvas* c, const double* cells, std::uint64_t stride, std
             const double v = cov[i];
             if (v >= CANVAS_FULL)
                 dst[i] = word;
-            else if (v > 0.0)
+            else if (v >= CANVAS_NO_EFFECT)
                 dst[i] = over_partial(dst[i], rgb1, v);
         }
     }
