@@ -23,9 +23,18 @@ namespace {
 
 using namespace glhost;
 
-std::vector<std::uint32_t> draw_buffer() {
-    const std::uint32_t* d = glimapp_draw_buffer();
+std::vector<std::uint32_t> pixels(const std::uint32_t* d) {
     return std::vector<std::uint32_t>(d, d + glimapp_width() * glimapp_height());
+}
+
+// Equal in R, G and B (the window buffer's alpha byte carries the compositor's
+// keep-opaque marks).
+bool same_colours(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (((a[i] ^ b[i]) & 0x00FFFFFFu) != 0) return false;
+    }
+    return true;
 }
 
 // The frame's tolerance: that of its text (most of what differs), whose glyphs the GPU
@@ -57,11 +66,12 @@ TEST(GlFrame, StartMenuFirstFrameMatchesTheCpu) {
     const std::uint64_t w = glimapp_width(), h = glimapp_height();
     ASSERT_EQ(w, 640u);
     ASSERT_EQ(h, 644u);
-    const std::vector<std::uint32_t> cpu = draw_buffer();
-    // Painted again on the CPU the state gives the same frame, so the GPU's paint below
-    // is of the first frame too.
+    // The first frame as the window shows it (the present leaves the back buffer cleared).
+    const std::vector<std::uint32_t> cpu = pixels(glimapp_front_buffer());
+    // Painted again on the CPU the state gives the same frame (its present changes no
+    // pixel of the window), so the GPU's paint below is of the first frame too.
     tk_paint();
-    ASSERT_TRUE(draw_buffer() == cpu);
+    ASSERT_TRUE(same_colours(pixels(glimapp_front_buffer()), cpu));
 
     // The backend on the toolkit's canvas: the target starts as the toolkit's clear
     // leaves the surface, then the toolkit paints the frame through it.
