@@ -5,6 +5,7 @@
 // sleep calls, and sleeps wait on host input instead of spinning.
 #include "platform/sim/sdl/sdl.h"
 
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include "platform/window.h"
+
+// Last: Xlib's names (None, Window, Status ...) are macros and types of its own.
+#include <SDL_syswm.h>
 
 namespace plat::sim::sdl {
 
@@ -40,6 +44,7 @@ struct Host {
     kword grab = 0;                  // window that got the press while buttons are held
     std::uint32_t held = 0;          // buttons held: PTR_PRIMARY, PTR_SECONDARY
     bool expect_quit = false;        // a window close is followed by a quit request
+    int x11_fd = -1;                 // the X11 connection, where sleeps wait on it
 };
 
 Host host;
@@ -49,6 +54,15 @@ std::uint64_t host_ns() {
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull +
            static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+// The time left until `end`, 0 once it has passed: the clock is read once, so a wait
+// that ends right at `end` never turns into an almost endless one.
+timespec time_left(std::uint64_t end) {
+    const std::uint64_t now = host_ns();
+    const std::uint64_t left = end > now ? end - now : 0;
+    return timespec{static_cast<time_t>(left / 1000000000ull),
+                    static_cast<long>(left % 1000000000ull)};
 }
 
 bool is_popup(const Win& w) {
@@ -299,6 +313,14 @@ bool start(State& s, std::string* err) {
         return false;
     }
     SDL_SetWindowMinimumSize(host.win, std::min(w, 320), std::min(h, 240));
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(host.win, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+        info.info.x11.display != nullptr) {
+        host.x11_fd = ConnectionNumber(info.info.x11.display);
+    }
+#endif
     const SDL_SystemCursor shapes[4] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_IBEAM,
                                         SDL_SYSTEM_CURSOR_HAND, SDL_SYSTEM_CURSOR_SIZEWE};
     for (int i = 0; i < 4; ++i) host.cursors[i] = SDL_CreateSystemCursor(shapes[i]);
@@ -315,10 +337,36 @@ void poll(State& s) {
     flush(s);
 }
 
+// On X11 a sleep waits on the connection itself. SDL's own wait wakes itself up by
+// sending its window an event over a second connection whenever input arrives during
+// the wait; the server may handle that request only after the window is gone (the
+// program ends right after the input it woke for), and the error it then reports on
+// that connection ends the program with status 1 when SDL closes it.
+void wait_x11(State& s, std::uint64_t end) {
+    for (;;) {
+        // Sends what the last update queued and takes in all that has come: after
+        // this, anything new makes the connection readable.
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_FALSE) {
+            const timespec ts = time_left(end);
+            if (ts.tv_sec == 0 && ts.tv_nsec == 0) return;
+            pollfd p{host.x11_fd, POLLIN, 0};
+            ::ppoll(&p, 1, &ts, nullptr);  // a signal or an error: looked at again
+        }
+        const bool input = drain(s);
+        flush(s);
+        if (input) return;
+    }
+}
+
 void wait(State& s, std::uint64_t ns) {
     if (host.win == nullptr) return;
     flush(s);
     const std::uint64_t end = host_ns() + ns;
+    if (host.x11_fd >= 0) {
+        wait_x11(s, end);
+        return;
+    }
     for (;;) {
         const std::uint64_t now = host_ns();
         if (now >= end) return;
@@ -327,9 +375,7 @@ void wait(State& s, std::uint64_t ns) {
         if (left < MS || SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<std::uint64_t>(
                                                        left / MS, INT_MAX))) == 0) {
             // Timed out (or the wait failed): sleep off what is left.
-            const std::uint64_t rest = end > host_ns() ? end - host_ns() : 0;
-            timespec req{static_cast<time_t>(rest / 1000000000ull),
-                         static_cast<long>(rest % 1000000000ull)};
+            timespec req = time_left(end);
             while (::nanosleep(&req, &req) != 0 && errno == EINTR) {
             }
             drain(s);
