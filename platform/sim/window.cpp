@@ -83,13 +83,18 @@ bool attach_buffer(State& s, Win& w, kword fdw, std::uint32_t bw, std::uint32_t 
     return true;
 }
 
+// Tells the present hooks what a present or strip copy covered.
+void run_hooks(State& s, kword h, int x, int y, int w, int hh) {
+    if (s.present_hooks.empty() || Kernel::current() == nullptr) return;
+    auto hooks = s.present_hooks;
+    for (auto& f : hooks) f(*Kernel::current(), h, x, y, w, hh);
+}
+
 void notify(State& s, kword h, int x, int y, int w, int hh) {
     if (const Win* win = win_find(s, h); win != nullptr && !win->hidden) {
         desktop_damage(s, win_client_x(s, *win) + x, win_client_y(s, *win) + y, w, hh);
     }
-    if (s.present_hooks.empty() || Kernel::current() == nullptr) return;
-    auto hooks = s.present_hooks;
-    for (auto& f : hooks) f(*Kernel::current(), h, x, y, w, hh);
+    run_hooks(s, h, x, y, w, hh);
 }
 
 void unpack16(kword v, std::uint32_t* hi, std::uint32_t* lo) {
@@ -324,12 +329,46 @@ kres do_present(State& s, const kword* a) {
     ++w->presents;
     // Clipped to the geometry recorded with the buffer and to the window.
     if (!clip(std::min(w->buf_w, w->w), std::min(w->buf_h, w->h), &x, &y, &cw, &ch)) return 0;
+    // Rows are compared as they are copied: the desktop's damage gets only what changed,
+    // one rectangle per run of changed rows, from its leftmost to its rightmost changed
+    // pixel (a present's band is mostly unchanged pixels: a list filtering, a caret).
+    const bool shown = !w->hidden;
+    const std::int64_t ox = win_client_x(s, *w), oy = win_client_y(s, *w);
+    std::uint32_t run_y = 0, run_lo = 0, run_hi = 0;
+    bool in_run = false;
+    const auto end_run = [&](std::uint32_t row) {
+        if (in_run && shown)
+            desktop_damage(s, ox + run_lo, oy + run_y, run_hi - run_lo, row - run_y);
+        in_run = false;
+    };
     for (std::uint32_t r = 0; r < ch; ++r) {
-        std::memcpy(&w->surface[static_cast<std::size_t>(y + r) * w->w + x],
-                    &w->buf[static_cast<std::size_t>(y + r) * w->buf_w + x], cw * 4u);
+        std::uint32_t* dst = &w->surface[static_cast<std::size_t>(y + r) * w->w + x];
+        const std::uint32_t* src = &w->buf[static_cast<std::size_t>(y + r) * w->buf_w + x];
+        if (std::memcmp(dst, src, cw * 4u) == 0) {
+            end_run(y + r);
+            continue;
+        }
+        std::uint32_t lo = 0, hi = cw;
+        while (lo < cw && dst[lo] == src[lo]) ++lo;
+        while (hi > lo && dst[hi - 1] == src[hi - 1]) --hi;
+        if (lo == hi) {  // the buffer is shared: it may have changed since the compare
+            end_run(y + r);
+            continue;
+        }
+        std::memcpy(dst + lo, src + lo, (hi - lo) * 4u);
+        if (!in_run) {
+            in_run = true;
+            run_y = y + r;
+            run_lo = x + lo;
+            run_hi = x + hi;
+        } else {
+            run_lo = std::min(run_lo, x + lo);
+            run_hi = std::max(run_hi, x + hi);
+        }
     }
-    notify(s, w->handle, static_cast<int>(x), static_cast<int>(y), static_cast<int>(cw),
-           static_cast<int>(ch));
+    end_run(y + ch);
+    run_hooks(s, w->handle, static_cast<int>(x), static_cast<int>(y), static_cast<int>(cw),
+              static_cast<int>(ch));
     return 0;
 }
 

@@ -2,9 +2,12 @@
 // the focus and visibility policies, event batches and strip copies.
 #include "platform/window.h"
 
+#include <array>
+
 #include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/memory.h"
+#include "platform/sim/state.h"
 #include "tests/platform/sim_test.h"
 
 namespace ktest {
@@ -73,6 +76,51 @@ TEST_F(WindowTest, PresentChangesExactlyThePresentedPixelsOfTheDesktop) {
     EXPECT_EQ(after.at(105, 53), 0x00C0FFEEu);
     EXPECT_EQ(k->window(h).presents, 1u);
     EXPECT_EQ(k->count(plat::K_BLIT), 0u);
+}
+
+// What a present hands the screen's front-end: only the pixels it changed, a rectangle
+// per run of changed rows from the leftmost to the rightmost changed pixel.
+TEST_F(WindowTest, APresentDamagesOnlyWhatItChanged) {
+    using plat::sim::detail::g;
+    using Rects = std::vector<std::array<std::int64_t, 4>>;
+    const auto damage = [] {
+        Rects out;
+        for (const auto& r : g->damage) out.push_back({r.x, r.y, r.w, r.h});
+        return out;
+    };
+    Shm shm(64 * 32 * 4);
+    ASSERT_NE(shm.px, nullptr);
+    const kword h = open(100, 50, 64, 32, &shm);
+    for (std::uint32_t i = 0; i < 64 * 32; ++i) shm.px[i] = 0x00C0FFEE;
+    ASSERT_EQ(plat::win_present(h, 0, 0, 64, 32), 0);
+    const auto set = [&](std::uint32_t x, std::uint32_t y) { shm.px[y * 64 + x] = 0x00112233; };
+    struct Case {
+        const char* what;
+        std::vector<std::array<std::uint32_t, 2>> pixels;
+        Rects want;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", {}, {}},
+        {"one pixel", {{7, 4}}, {{107, 54, 1, 1}}},
+        {"one run of rows, widest extent", {{3, 10}, {20, 11}, {9, 12}}, {{103, 60, 18, 3}}},
+        // Rows apart (an unchanged row between) are two rectangles, merged only where
+        // that adds few pixels; these lie far apart.
+        {"two runs", {{0, 0}, {63, 0}, {0, 31}, {63, 31}}, {{100, 50, 64, 1}, {100, 81, 64, 1}}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& p : c.pixels) set(p[0], p[1]);
+        g->damage.clear();
+        ASSERT_EQ(plat::win_present(h, 0, 0, 64, 32), 0);
+        EXPECT_EQ(damage(), c.want) << c.what;
+        for (std::uint32_t i = 0; i < 64 * 32; ++i) shm.px[i] = 0x00C0FFEE;
+        ASSERT_EQ(plat::win_present(h, 0, 0, 64, 32), 0);
+    }
+    // The screen shows the buffer after every present, changed or not.
+    set(30, 30);
+    ASSERT_EQ(plat::win_present(h, 0, 0, 64, 32), 0);
+    EXPECT_EQ(k->desktop().at(130, 80), 0x00112233u);
+    EXPECT_EQ(k->desktop().at(129, 80), 0x00C0FFEEu);
+    EXPECT_EQ(k->window(h).presents, 10u);
 }
 
 TEST_F(WindowTest, PresentIsClippedToTheBufferAndTopBytesAreMasked) {
