@@ -150,6 +150,16 @@ void present_full() {
 // What a present does once the diff counted n changed words.
 void present_changed(u64 n);
 
+// The clip stack emptied, its base level the rectangle (x1, y1 exclusive).
+void base_clip(u64 x0, u64 y0, u64 x1, u64 y1) {
+    Canvas* c = glimb_app_canvas();
+    while (c->clip_level > 0) canvas_pop_clip(c);
+    c->clip_x0[0] = static_cast<double>(x0);
+    c->clip_y0[0] = static_cast<double>(y0);
+    c->clip_x1[0] = static_cast<double>(x1);
+    c->clip_y1[0] = static_cast<double>(y1);
+}
+
 }  // namespace
 
 GlimappCanvas* glimapp_state() {
@@ -289,12 +299,7 @@ bool glimapp_resize_back(u64 w2, u64 h2) {
 
 void glimapp_clear() {
     if (g.bound == 0) return;
-    Canvas* c = glimb_app_canvas();
-    while (c->clip_level > 0) canvas_pop_clip(c);
-    c->clip_x0[0] = 0.0;
-    c->clip_y0[0] = 0.0;
-    c->clip_x1[0] = static_cast<double>(g.width);
-    c->clip_y1[0] = static_cast<double>(g.height);
+    base_clip(0, 0, g.width, g.height);
     const u32 word = canvas_opaque_word(glimapp_theme()->palette[0]);
     // Left clean by the last present: nothing to fill.
     if (g.clean != g.draw || g.clean_word != word) {
@@ -316,12 +321,7 @@ void glimapp_clear_rect(u64 x0, u64 y0, u64 x1, u64 y1) {
     if (y1 > g.height) y1 = g.height;
     if (x0 > x1) x0 = x1;
     if (y0 > y1) y0 = y1;
-    Canvas* c = glimb_app_canvas();
-    while (c->clip_level > 0) canvas_pop_clip(c);
-    c->clip_x0[0] = static_cast<double>(x0);
-    c->clip_y0[0] = static_cast<double>(y0);
-    c->clip_x1[0] = static_cast<double>(x1);
-    c->clip_y1[0] = static_cast<double>(y1);
+    base_clip(x0, y0, x1, y1);
     const u32 word = canvas_opaque_word(glimapp_theme()->palette[0]);
     const bool was_clean = g.clean == g.draw && g.clean_word == word;
     if (!was_clean) {
@@ -529,12 +529,7 @@ void glimapp_present() {
 
 void glimapp_present_rect(u64 x0, u64 y0, u64 x1, u64 y1) {
     if (g.bound == 0) return;
-    Canvas* c = glimb_app_canvas();
-    while (c->clip_level > 0) canvas_pop_clip(c);
-    c->clip_x0[0] = 0.0;
-    c->clip_y0[0] = 0.0;
-    c->clip_x1[0] = static_cast<double>(g.width);
-    c->clip_y1[0] = static_cast<double>(g.height);
+    base_clip(0, 0, g.width, g.height);
     if (g.front == nullptr) {
         present_full();
         return;
