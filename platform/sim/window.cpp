@@ -329,17 +329,38 @@ kres do_present(State& s, const kword* a) {
     ++w->presents;
     // Clipped to the geometry recorded with the buffer and to the window.
     if (!clip(std::min(w->buf_w, w->w), std::min(w->buf_h, w->h), &x, &y, &cw, &ch)) return 0;
-    // Rows are compared as they are copied: the desktop's damage gets only what changed,
-    // one rectangle per run of changed rows, from its leftmost to its rightmost changed
-    // pixel (a present's band is mostly unchanged pixels: a list filtering, a caret).
+    // Rows are compared as they are copied: the desktop's damage gets only what changed.
+    // Each run of changed rows spans its leftmost to its rightmost changed pixel; runs
+    // close to each other are sent as one, where their common bounds add at most a
+    // quarter to them (a list that changes almost everywhere goes as one rectangle, a
+    // caret and a row far apart as two).
     const bool shown = !w->hidden;
     const std::int64_t ox = win_client_x(s, *w), oy = win_client_y(s, *w);
     std::uint32_t run_y = 0, run_lo = 0, run_hi = 0;
     bool in_run = false;
+    Rect held{0, 0, 0, 0};
+    std::int64_t held_px = 0;  // the changed runs' own pixels inside `held`
+    const auto send_held = [&] {
+        if (held.w > 0 && shown) desktop_damage(s, ox + held.x, oy + held.y, held.w, held.h);
+    };
     const auto end_run = [&](std::uint32_t row) {
-        if (in_run && shown)
-            desktop_damage(s, ox + run_lo, oy + run_y, run_hi - run_lo, row - run_y);
+        if (!in_run) return;
         in_run = false;
+        const Rect run{run_lo, run_y, run_hi - run_lo, row - run_y};
+        const std::int64_t run_px = run.w * run.h;
+        if (held.w > 0) {
+            const std::int64_t bx = std::min(held.x, run.x);
+            const std::int64_t bw = std::max(held.x + held.w, run.x + run.w) - bx;
+            const std::int64_t bh = run.y + run.h - held.y;
+            if (bw * bh <= (held_px + run_px) * 5 / 4 + DAMAGE_SLACK) {
+                held = Rect{bx, held.y, bw, bh};
+                held_px += run_px;
+                return;
+            }
+            send_held();
+        }
+        held = run;
+        held_px = run_px;
     };
     for (std::uint32_t r = 0; r < ch; ++r) {
         std::uint32_t* dst = &w->surface[static_cast<std::size_t>(y + r) * w->w + x];
@@ -367,6 +388,7 @@ kres do_present(State& s, const kword* a) {
         }
     }
     end_run(y + ch);
+    send_held();
     run_hooks(s, w->handle, static_cast<int>(x), static_cast<int>(y), static_cast<int>(cw),
               static_cast<int>(ch));
     return 0;

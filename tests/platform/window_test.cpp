@@ -103,9 +103,12 @@ TEST_F(WindowTest, APresentDamagesOnlyWhatItChanged) {
         {"nothing changed", {}, {}},
         {"one pixel", {{7, 4}}, {{107, 54, 1, 1}}},
         {"one run of rows, widest extent", {{3, 10}, {20, 11}, {9, 12}}, {{103, 60, 18, 3}}},
-        // Rows apart (an unchanged row between) are two rectangles, merged only where
-        // that adds few pixels; these lie far apart.
-        {"two runs", {{0, 0}, {63, 0}, {0, 31}, {63, 31}}, {{100, 50, 64, 1}, {100, 81, 64, 1}}},
+        // Runs of rows apart are one rectangle where that adds few pixels to them, two
+        // where they lie far apart.
+        {"two runs close", {{0, 5}, {63, 5}, {0, 7}, {63, 7}}, {{100, 55, 64, 3}}},
+        {"two runs apart",
+         {{0, 0}, {63, 0}, {0, 31}, {63, 31}},
+         {{100, 50, 64, 1}, {100, 81, 64, 1}}},
     };
     for (const Case& c : cases) {
         for (const auto& p : c.pixels) set(p[0], p[1]);
@@ -120,7 +123,7 @@ TEST_F(WindowTest, APresentDamagesOnlyWhatItChanged) {
     ASSERT_EQ(plat::win_present(h, 0, 0, 64, 32), 0);
     EXPECT_EQ(k->desktop().at(130, 80), 0x00112233u);
     EXPECT_EQ(k->desktop().at(129, 80), 0x00C0FFEEu);
-    EXPECT_EQ(k->window(h).presents, 10u);
+    EXPECT_EQ(k->window(h).presents, 12u);
 }
 
 TEST_F(WindowTest, PresentIsClippedToTheBufferAndTopBytesAreMasked) {
