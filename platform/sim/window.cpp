@@ -369,8 +369,12 @@ kres do_present(State& s, const kword* a) {
             end_run(y + r);
             continue;
         }
+        // The changed span: unchanged pixels at both ends skipped 16 at a time, then one
+        // by one.
         std::uint32_t lo = 0, hi = cw;
+        while (lo + 16 <= cw && std::memcmp(dst + lo, src + lo, 64) == 0) lo += 16;
         while (lo < cw && dst[lo] == src[lo]) ++lo;
+        while (hi >= lo + 16 && std::memcmp(dst + hi - 16, src + hi - 16, 64) == 0) hi -= 16;
         while (hi > lo && dst[hi - 1] == src[hi - 1]) --hi;
         if (lo == hi) {  // the buffer is shared: it may have changed since the compare
             end_run(y + r);
