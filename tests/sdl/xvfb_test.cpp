@@ -395,6 +395,30 @@ class SdlWindow : public ::testing::Test {
         EXPECT_TRUE(launcher.wait(30000, &status)) << "the program did not end after the close";
         return status;
     }
+    // The front-end started in this process, on the test's own kernel in real time.
+    void start_here() {
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        plat::sim::Config c;
+        c.root = root.path();
+        c.frontend = plat::sim::Frontend::Sdl;
+        c.time = plat::sim::Time::Real;
+        c.echo_stdout = false;
+        plat::sim::Kernel::install(c);
+        using plat::sim::detail::g;
+        std::string err;
+        ASSERT_NE(plat::sim::detail::g_visible, nullptr);
+        ASSERT_TRUE(plat::sim::detail::g_visible->start(*g, &err)) << err;
+        g->visible = true;
+    }
+    void stop_here() {
+        using plat::sim::detail::g;
+        plat::sim::detail::g_visible->stop(*g);
+        g->visible = false;
+        plat::sim::Kernel::uninstall();
+        ::unsetenv("DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+    }
     // The events the program read, in order, as "ev <type> <a> <b> <c>".
     std::vector<std::string> events() const {
         std::vector<std::string> out;
@@ -504,19 +528,8 @@ TEST_F(SdlWindow, SleepsWaitOnHostInputAndEndEarlyForIt) {
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool): no host input "
                         "can be sent";
     }
-    ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    plat::sim::Config c;
-    c.root = root.path();
-    c.frontend = plat::sim::Frontend::Sdl;
-    c.time = plat::sim::Time::Real;
-    c.echo_stdout = false;
-    plat::sim::Kernel::install(c);
+    ASSERT_NO_FATAL_FAILURE(start_here());
     using plat::sim::detail::g;
-    std::string err;
-    ASSERT_NE(plat::sim::detail::g_visible, nullptr);
-    ASSERT_TRUE(plat::sim::detail::g_visible->start(*g, &err)) << err;
-    g->visible = true;
     const plat::kres h = plat::win_create(WIN_X, WIN_Y, 200, 100, "W", 0);
     ASSERT_GT(h, 0);
 
@@ -536,11 +549,7 @@ TEST_F(SdlWindow, SleepsWaitOnHostInputAndEndEarlyForIt) {
     EXPECT_EQ(plat::ev_a(ev.payload), 100 - WIN_X);
     EXPECT_EQ(plat::ev_b(ev.payload), 100 - WIN_Y);
 
-    plat::sim::detail::g_visible->stop(*g);
-    g->visible = false;
-    plat::sim::Kernel::uninstall();
-    ::unsetenv("DISPLAY");
-    ::unsetenv("SDL_VIDEODRIVER");
+    stop_here();
 }
 
 // In this process, on a real window: the front-end hands SDL only the rectangles that
@@ -554,18 +563,8 @@ TEST_F(SdlWindow, UpdatesCarryOnlyTheChangedRectangles) {
             out.push_back({r.x, r.y, r.w, r.h});
         return out;
     };
-    ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    plat::sim::Config c;
-    c.root = root.path();
-    c.frontend = plat::sim::Frontend::Sdl;
-    c.time = plat::sim::Time::Real;
-    c.echo_stdout = false;
-    plat::sim::Kernel::install(c);
+    ASSERT_NO_FATAL_FAILURE(start_here());
     using plat::sim::detail::g;
-    std::string err;
-    ASSERT_TRUE(plat::sim::detail::g_visible->start(*g, &err)) << err;
-    g->visible = true;
     EXPECT_EQ(last(), (Rects{{0, 0, static_cast<int>(SCREEN_W), static_cast<int>(SCREEN_H)}}));
     // The surface goes to the X server as it is, not through a renderer's texture (which
     // would send the whole window each time), unless the environment asks for that.
@@ -620,11 +619,7 @@ TEST_F(SdlWindow, UpdatesCarryOnlyTheChangedRectangles) {
     EXPECT_EQ(last(),
               (Rects{{int{WIN_X}, int{WIN_Y}, int{W}, int{H}}, {700, 500, int{W}, int{H}}}));
 
-    plat::sim::detail::g_visible->stop(*g);
-    g->visible = false;
-    plat::sim::Kernel::uninstall();
-    ::unsetenv("DISPLAY");
-    ::unsetenv("SDL_VIDEODRIVER");
+    stop_here();
 }
 
 // "key=value" lines of a configuration file: the value of `key` ("" when absent).
