@@ -111,13 +111,7 @@ struct Outcome {
         for (const auto& l : out) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
     }
-    std::string file(const std::string& kpath) const {
-        std::ifstream f(root + kpath, std::ios::binary);
-        if (!f) return "<missing>";
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    std::string file(const std::string& kpath) const { return ktest::root_file(root, kpath); }
     std::vector<Spawn> spawns() const {
         std::vector<Spawn> v;
         for (const auto& l : run.lines("spawns.jsonl")) {

@@ -60,13 +60,7 @@ const std::string SCRIPT = "wait 200ms\n" + tile_click(3, true) +
 struct Played {
     ktest::RunResult run;
     std::string root;
-    std::string file(const std::string& kpath) const {
-        std::ifstream f(root + kpath, std::ios::binary);
-        if (!f) return "<missing>";
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    std::string file(const std::string& kpath) const { return ktest::root_file(root, kpath); }
 };
 
 // The demo root in dir/root, with `change` applied to it, run with the script.

@@ -54,6 +54,14 @@ std::string RunResult::file(const std::string& name) const {
     return slurp(out_dir + "/" + name);
 }
 
+std::string root_file(const std::string& root, const std::string& kpath) {
+    std::ifstream f(root + kpath, std::ios::binary);
+    if (!f) return "<missing>";
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
 std::vector<std::string> RunResult::lines(const std::string& name) const {
     std::vector<std::string> out;
     std::stringstream ss(file(name));

@@ -35,6 +35,8 @@ struct RunResult {
 };
 
 std::string launcher_path();
+// A file at a Kelvra path inside a host system root: its bytes, or "<missing>".
+std::string root_file(const std::string& root, const std::string& kpath);
 RunResult run_program(const RunOptions& opt);
 
 // The value of a top-level field in one JSON line: the number as text, or the string
