@@ -12,9 +12,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CACHE_H
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -113,44 +110,13 @@ double draw_ours(Env& e) {
 // byte(u) = trunc(min(u x 255 + 0.5, 255)), two channels at a time in SSE2.
 enum class Blend { old_int, ours };
 
-struct UnitBytes {
-    double v[256];
-    constexpr UnitBytes() : v() {
-        for (int i = 0; i < 256; ++i) v[i] = i / 255.0;
-    }
-};
-constexpr UnitBytes kUnits;
-
-inline std::uint32_t over_partial(std::uint32_t d, const double rgb1[4], double v) {
-    const double iv = 1.0 - v;
-#if defined(__SSE2__)
-    const __m128d vv = _mm_set1_pd(v), ivv = _mm_set1_pd(iv);
-    const __m128d k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
-    const __m128d d01 = _mm_set_pd(kUnits.v[(d >> 8) & 0xFF], kUnits.v[d & 0xFF]);
-    const __m128d d23 = _mm_set_pd(kUnits.v[d >> 24], kUnits.v[(d >> 16) & 0xFF]);
-    __m128d a = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(rgb1), vv), _mm_mul_pd(d01, ivv));
-    __m128d b = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(rgb1 + 2), vv), _mm_mul_pd(d23, ivv));
-    a = _mm_min_pd(_mm_add_pd(_mm_mul_pd(a, k255), half), k255);
-    b = _mm_min_pd(_mm_add_pd(_mm_mul_pd(b, k255), half), k255);
-    const __m128i ia = _mm_cvttpd_epi32(a), ib = _mm_cvttpd_epi32(b);
-    const __m128i w = _mm_unpacklo_epi64(ia, ib);
-    const __m128i w16 = _mm_packs_epi32(w, w);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w16, w16)));
-#else
-    std::uint32_t out = 0;
-    for (int k = 0; k < 4; ++k)
-        out |= canvas_unit_to_u8(rgb1[k] * v + kUnits.v[(d >> (8 * k)) & 0xFF] * iv) << (8 * k);
-    return out;
-#endif
-}
-
 // One glyph's rows of coverage bytes with its top-left pixel at (x0, y0), clipped to the
 // canvas once per glyph.
 template <Blend B>
 void blend_glyph(Canvas& c, const std::uint8_t* bytes, long pitch, long w, long h, long x0,
                  long y0) {
     const std::uint32_t r = (INK >> 16) & 0xFF, g = (INK >> 8) & 0xFF, b = INK & 0xFF;
-    const double rgb1[4] = {kUnits.v[r], kUnits.v[g], kUnits.v[b], 1.0};
+    const double rgb1[4] = {TEXT_UNITS.v[r], TEXT_UNITS.v[g], TEXT_UNITS.v[b], 1.0};
     const std::uint32_t word = canvas_opaque_word(INK);
     const long cw = static_cast<long>(c.width), ch = static_cast<long>(c.height);
     const long c0 = x0 < 0 ? -x0 : 0, c1 = x0 + w > cw ? cw - x0 : w;
@@ -165,7 +131,7 @@ void blend_glyph(Canvas& c, const std::uint8_t* bytes, long pitch, long w, long 
                 if (a == 255)
                     dst[col] = word;
                 else
-                    dst[col] = over_partial(dst[col], rgb1, kUnits.v[a]);
+                    dst[col] = text_over_partial(dst[col], rgb1, TEXT_UNITS.v[a]);
             } else {
                 auto* d = reinterpret_cast<std::uint8_t*>(dst + col);
                 d[0] = static_cast<std::uint8_t>((r * a + d[0] * (255 - a) + 127) / 255);
@@ -466,7 +432,7 @@ void compare_draws() {
         std::vector<double> cells(static_cast<std::size_t>(bm.width) * bm.rows);
         for (unsigned y = 0; y < bm.rows; ++y)
             for (unsigned x = 0; x < bm.width; ++x)
-                cells[y * bm.width + x] = kUnits.v[bm.buffer[y * bm.pitch + x]];
+                cells[y * bm.width + x] = TEXT_UNITS.v[bm.buffer[y * bm.pitch + x]];
         for (std::uint64_t i = 0; i < W * H; ++i)
             e.canvas.pixels[i] = e.ft_canvas.pixels[i] =
                 static_cast<std::uint32_t>(i * 2654435761u);

@@ -511,8 +511,11 @@ bool glimapp_changed_band(u64* left, u64* top, u64* right, u64* bottom) {
     return true;
 }
 
-void glimapp_present() {
-    if (g.bound == 0) return;
+namespace {
+
+// The present of the rectangle (the whole surface when `whole`): compared and cleared for
+// the next frame. The whole buffer is clean afterwards when the rest of it was clean.
+void present_area(u64 x0, u64 y0, u64 x1, u64 y1, bool whole) {
     if (g.front == nullptr) {
         present_full();
         return;
@@ -521,28 +524,22 @@ void glimapp_present() {
         present_changed(glimapp_diff_copy(g.front, g.draw, g.width * g.height * 4));
         return;
     }
-    // The whole back buffer compared and cleared for the next frame.
-    present_changed(diff_rect<true>(g.front, g.draw, 0, 0, g.width, g.height, g.frame_word));
-    g.clean = g.draw;
+    present_changed(diff_rect<true>(g.front, g.draw, x0, y0, x1, y1, g.frame_word));
+    g.clean = whole || g.frame_clean ? g.draw : nullptr;
     g.clean_word = g.frame_word;
+}
+
+}  // namespace
+
+void glimapp_present() {
+    if (g.bound == 0) return;
+    present_area(0, 0, g.width, g.height, true);
 }
 
 void glimapp_present_rect(u64 x0, u64 y0, u64 x1, u64 y1) {
     if (g.bound == 0) return;
     base_clip(0, 0, g.width, g.height);
-    if (g.front == nullptr) {
-        present_full();
-        return;
-    }
-    if (g.width % 2 != 0) {
-        present_changed(glimapp_diff_copy(g.front, g.draw, g.width * g.height * 4));
-        return;
-    }
-    // The rectangle compared and cleared: the whole buffer is clean again when it was
-    // outside the rectangle.
-    present_changed(diff_rect<true>(g.front, g.draw, x0, y0, x1, y1, g.frame_word));
-    g.clean = g.frame_clean ? g.draw : nullptr;
-    g.clean_word = g.frame_word;
+    present_area(x0, y0, x1, y1, false);
 }
 
 namespace {

@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "lib/base/num.h"
 #include "platform/memory.h"
 
@@ -280,44 +276,6 @@ TextRunEntry* text_run_insert(const TextRunKey* key, const std::uint8_t* bytes, 
     return e;
 }
 
-namespace {
-
-struct UnitBytes {
-    double v[256];
-    constexpr UnitBytes() : v() {
-        for (int i = 0; i < 256; ++i) v[i] = i / 255.0;
-    }
-};
-constexpr UnitBytes kUnits;
-
-// d over (r, g, b, 1) at partial coverage v, channel by channel as the canvas blends:
-// byte(c v + d (1 - v)) with byte(u) = trunc(min(u x 255 + 0.5, 255)).
-inline std::uint32_t over_partial(std::uint32_t d, const double rgb1[4], double v) {
-    const double iv = 1.0 - v;
-#if defined(__SSE2__)
-    const __m128d vv = _mm_set1_pd(v), ivv = _mm_set1_pd(iv);
-    const __m128d k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
-    const __m128d d01 = _mm_set_pd(kUnits.v[(d >> 8) & 0xFF], kUnits.v[d & 0xFF]);
-    const __m128d d23 = _mm_set_pd(kUnits.v[d >> 24], kUnits.v[(d >> 16) & 0xFF]);
-    __m128d a = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(rgb1), vv), _mm_mul_pd(d01, ivv));
-    __m128d b = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(rgb1 + 2), vv), _mm_mul_pd(d23, ivv));
-    a = _mm_min_pd(_mm_add_pd(_mm_mul_pd(a, k255), half), k255);
-    b = _mm_min_pd(_mm_add_pd(_mm_mul_pd(b, k255), half), k255);
-    const __m128i ia = _mm_cvttpd_epi32(a), ib = _mm_cvttpd_epi32(b);
-    const __m128i w = _mm_unpacklo_epi64(ia, ib);  // four 32-bit channel values
-    const __m128i w16 = _mm_packs_epi32(w, w);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w16, w16)));
-#else
-    std::uint32_t out = 0;
-    for (int k = 0; k < 4; ++k) {
-        out |= canvas_unit_to_u8(rgb1[k] * v + kUnits.v[(d >> (8 * k)) & 0xFF] * iv) << (8 * k);
-    }
-    return out;
-#endif
-}
-
-}  // namespace
-
 bool text_blend_inside(Canvas* c, const double* cells, std::uint64_t stride, std::uint64_t w,
                        std::uint64_t h, std::int64_t x, std::int64_t y, std::uint32_t colour) {
     if (c == nullptr || x < 0 || y < 0) return false;
@@ -331,8 +289,8 @@ bool text_blend_inside(Canvas* c, const double* cells, std::uint64_t stride, std
     const std::uint64_t iy1 = canvas_floor_index(c->height, c->clip_y1[l]);
     const auto ux = static_cast<std::uint64_t>(x), uy = static_cast<std::uint64_t>(y);
     if (ux < ix0 || uy < iy0 || ux + w > ix1 || uy + h > iy1) return false;
-    const double rgb1[4] = {kUnits.v[(colour >> 16) & 0xFF], kUnits.v[(colour >> 8) & 0xFF],
-                            kUnits.v[colour & 0xFF], 1.0};
+    const double rgb1[4] = {TEXT_UNITS.v[(colour >> 16) & 0xFF], TEXT_UNITS.v[(colour >> 8) & 0xFF],
+                            TEXT_UNITS.v[colour & 0xFF], 1.0};
     const std::uint32_t word = canvas_opaque_word(colour);
     for (std::uint64_t row = 0; row < h; ++row) {
         const double* cov = cells + row * stride;
@@ -350,7 +308,7 @@ bool text_blend_inside(Canvas* c, const double* cells, std::uint64_t stride, std
                 if (v >= CANVAS_FULL)
                     dst[k] = word;
                 else if (v >= CANVAS_NO_EFFECT)
-                    dst[k] = over_partial(dst[k], rgb1, v);
+                    dst[k] = text_over_partial(dst[k], rgb1, v);
             }
         }
 #endif
@@ -359,7 +317,7 @@ bool text_blend_inside(Canvas* c, const double* cells, std::uint64_t stride, std
             if (v >= CANVAS_FULL)
                 dst[i] = word;
             else if (v >= CANVAS_NO_EFFECT)
-                dst[i] = over_partial(dst[i], rgb1, v);
+                dst[i] = text_over_partial(dst[i], rgb1, v);
         }
     }
     return true;

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/glim/canvas/canvas.h"
 #include "lib/glim/canvas/raster.h"
 
@@ -85,6 +89,42 @@ bool text_run_draw(Canvas* c, const TextRunEntry* e, std::int64_t pen_x, std::in
 // Frees entries, oldest quarter of the stamps at a time, until need fits the budget.
 void text_run_evict(TextRunCache* cache, std::uint64_t need);
 void text_run_unlink(TextRunCache* cache, TextRunEntry* e);
+// Each byte as a unit value, b / 255.
+struct TextUnitBytes {
+    double v[256];
+    constexpr TextUnitBytes() : v() {
+        for (int i = 0; i < 256; ++i) v[i] = i / 255.0;
+    }
+};
+inline constexpr TextUnitBytes TEXT_UNITS;
+
+// d over (r, g, b, 1) at partial coverage v, channel by channel as the canvas blends:
+// byte(c v + d (1 - v)) with byte(u) = trunc(min(u x 255 + 0.5, 255)), two channels at a
+// time where SSE2 is there. The cached-text blend's own arithmetic (benchmarks use it too).
+inline std::uint32_t text_over_partial(std::uint32_t d, const double rgb1[4], double v) {
+    const double iv = 1.0 - v;
+#if defined(__SSE2__)
+    const __m128d vv = _mm_set1_pd(v), ivv = _mm_set1_pd(iv);
+    const __m128d k255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+    const __m128d d01 = _mm_set_pd(TEXT_UNITS.v[(d >> 8) & 0xFF], TEXT_UNITS.v[d & 0xFF]);
+    const __m128d d23 = _mm_set_pd(TEXT_UNITS.v[d >> 24], TEXT_UNITS.v[(d >> 16) & 0xFF]);
+    __m128d a = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(rgb1), vv), _mm_mul_pd(d01, ivv));
+    __m128d b = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(rgb1 + 2), vv), _mm_mul_pd(d23, ivv));
+    a = _mm_min_pd(_mm_add_pd(_mm_mul_pd(a, k255), half), k255);
+    b = _mm_min_pd(_mm_add_pd(_mm_mul_pd(b, k255), half), k255);
+    const __m128i ia = _mm_cvttpd_epi32(a), ib = _mm_cvttpd_epi32(b);
+    const __m128i w = _mm_unpacklo_epi64(ia, ib);  // four 32-bit channel values
+    const __m128i w16 = _mm_packs_epi32(w, w);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w16, w16)));
+#else
+    std::uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+        out |= canvas_unit_to_u8(rgb1[k] * v + TEXT_UNITS.v[(d >> (8 * k)) & 0xFF] * iv) << (8 * k);
+    }
+    return out;
+#endif
+}
+
 // Composites h rows of w coverage values (row after row, stride values apart) at canvas
 // (x, y) exactly as canvas_fill_coverage does, for the case it handles directly: an
 // opaque colour, source-over, no clip mask, and the box inside the canvas and the whole
